@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the demo need, when missing.
+set -euo pipefail
+packages=(
+    build-essential cmake pkg-config python3 openssl
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libpq-dev libssl-dev libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev
+    libgtest-dev
+    postgresql postgresql-client
+    clang libclang-rt-14-dev
+    fonts-dejavu-core
+)
+[ "${1:-}" = "--demo" ] && packages+=(xvfb xauth)
+[ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time libdeflate-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" != 0 ]; then echo "run as root to install packages" >&2; exit 1; fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

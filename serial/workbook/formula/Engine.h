@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "serial/workbook/Value.h"
+
+namespace vantrel::workbook::formula {
+
+// What the engine sees of a cell.
+struct CellInput {
+    enum class Kind : std::uint8_t { Absent, Constant, Formula };
+    Kind kind = Kind::Absent;
+    Value value;              // Constant (Type::None for a blank cell)
+    std::uint32_t formula = 0;  // Formula: the id returned by Engine::add*
+};
+
+// The workbook as the engine reads it. Rows and columns count from 0.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual int sheetCount() const = 0;
+    // Index of the sheet with this name compared without regard to case, or -1.
+    virtual int findSheet(std::string_view name) const = 0;
+    // Last existing row + 1 and last existing column + 1 of a sheet.
+    virtual int rowCount(int sheet) const = 0;
+    virtual int columnCount(int sheet) const = 0;
+    virtual CellInput cell(int sheet, int row, int column) const = 0;
+    // Calls fn for every existing cell inside the rectangle (inclusive bounds, clipped by the
+    // caller's choice to the sheet), in row-major order.
+    virtual void forEachCell(int sheet, int row0, int column0, int row1, int column1,
+                             const std::function<void(int row, int column, const CellInput&)>& fn)
+        const = 0;
+    virtual bool date1904() const = 0;
+};
+
+// Parses, stores and computes the formulas of one workbook. A formula is registered once
+// per cell while loading; results are computed by evaluateAll() after loading and again
+// after edits. Evaluation never recurses without bound: deep chains and cycles give an
+// error value instead of overflowing the stack or hanging.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(Engine&&) noexcept;
+    Engine& operator=(Engine&&) noexcept;
+    Engine(const Engine&);  // a copy computes the same results (a workbook is copied whole)
+    Engine& operator=(const Engine&);
+
+    // Registers the formula text (without the leading "=") of the cell at (sheet, row, column).
+    // A text that does not parse still registers: its result is "#NAME?" (or another error).
+    std::uint32_t add(int sheet, int row, int column, std::string_view text);
+    // A cell of a shared formula group: the master's formula, with its relative references
+    // moved by the offset from the master's cell to this one.
+    std::uint32_t addShared(int sheet, int row, int column, std::uint32_t master);
+    // An array formula anchored at (row, column); the anchor shows the first element.
+    std::uint32_t addArray(int sheet, int row, int column, std::string_view text);
+
+    // The formula as its cell shows it, without the leading "=" (shared ones moved).
+    std::string text(std::uint32_t id) const;
+    // Computes every registered formula.
+    void evaluateAll(const Host& host);
+    // The computed result (Type::None before evaluateAll or when a formula has no result).
+    const Value& result(std::uint32_t id) const;
+
+    std::size_t size() const;
+    void clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantrel::workbook::formula

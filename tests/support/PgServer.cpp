@@ -1,0 +1,94 @@
+#include "tests/support/PgServer.h"
+
+#include <libpq-fe.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vantrel::test {
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    std::array<char, 256> buf{};
+    while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    int rc = pclose(pipe.release());
+    if (rc != 0) throw std::runtime_error("failed (" + std::to_string(rc) + "): " + command);
+    return out;
+}
+
+std::string quoteShell(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+PgServer& PgServer::tls() {
+    static PgServer server(true);
+    return server;
+}
+
+PgServer& PgServer::plain() {
+    static PgServer server(false);
+    return server;
+}
+
+PgServer::PgServer(bool tls) {
+    char tmpl[] = "/tmp/vantrel-pg-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = std::string(tmpl) + "/server";
+    std::string out = run("bash " + quoteShell(VANTREL_PG_SERVER_SCRIPT) + " start " +
+                          quoteShell(dir_) + (tls ? "" : " --no-tls"));
+    port_ = std::stoi(out);
+    exec("postgres", std::string("CREATE ROLE tav LOGIN CREATEDB PASSWORD '") + tavPassword + "';");
+}
+
+PgServer::~PgServer() {
+    if (dir_.empty()) return;
+    std::string parent = dir_.substr(0, dir_.rfind('/'));
+    std::system(("bash " + quoteShell(VANTREL_PG_SERVER_SCRIPT) + " stop " + quoteShell(dir_) +
+                 " >/dev/null 2>&1; rmdir " + quoteShell(parent) + " 2>/dev/null")
+                    .c_str());
+}
+
+std::string PgServer::adminConninfo(const std::string& db) const {
+    return "host=" + host_ + " port=" + std::to_string(port_) + " user=postgres dbname=" + db +
+           " sslmode=disable connect_timeout=10";
+}
+
+void PgServer::exec(const std::string& db, const std::string& sql) const {
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(adminConninfo(db).c_str()),
+                                                    PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("admin connect: ") + PQerrorMessage(conn.get()));
+    std::unique_ptr<PGresult, void (*)(PGresult*)> res(PQexec(conn.get(), sql.c_str()), PQclear);
+    auto status = PQresultStatus(res.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string("admin exec: ") + PQerrorMessage(conn.get()));
+}
+
+std::string PgServer::createDatabase(const std::string& prefix) const {
+    static std::atomic<int> counter{0};
+    std::string name = prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    exec("postgres", "CREATE DATABASE " + name + " OWNER tav ENCODING 'UTF8' TEMPLATE template0;");
+    return name;
+}
+
+void PgServer::execFile(const std::string& db, const std::string& path) const {
+    run("psql -X -q -v ON_ERROR_STOP=1 " + quoteShell(adminConninfo(db)) + " -f " +
+        quoteShell(path) + " >/dev/null");
+}
+
+}  // namespace vantrel::test
