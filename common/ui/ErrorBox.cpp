@@ -1,0 +1,37 @@
+#include "common/ui/ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "common/ui/ApplicationName.h"
+
+namespace vantrel::ui {
+
+namespace {
+ErrorRecorder* currentRecorder = nullptr;
+}
+
+QString errorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');
+    return message;
+}
+
+void showError(const QString& message) {
+    const QString text = errorBoxText(message);
+    const QString title = applicationName();
+    if (currentRecorder) {
+        currentRecorder->texts_.append(text);
+        currentRecorder->titles_.append(title);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+ErrorRecorder::ErrorRecorder() : outer_(currentRecorder) { currentRecorder = this; }
+
+ErrorRecorder::~ErrorRecorder() { currentRecorder = outer_; }
+
+}  // namespace vantrel::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantrel::ui {
+
+// The text the error box shows for a failure's message: a full stop is appended when the
+// message's last character has a code greater than that of "." (an empty message stays empty).
+QString errorBoxText(const QString& message);
+
+// Shows errorBoxText(message) in a modal box: stop icon, one OK button, the application name
+// as its title. Returns when the user has closed it. While an ErrorRecorder is alive the text
+// goes to the recorder instead and no box is shown.
+void showError(const QString& message);
+
+// Collects what showError() would have shown while it is alive, so that window tests can read
+// the messages instead of blocking on a modal box. Recorders nest; the innermost one records.
+class ErrorRecorder {
+public:
+    ErrorRecorder();
+    ~ErrorRecorder();
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+    // The shown texts (full-stop rule applied), oldest first.
+    const QStringList& texts() const { return texts_; }
+    // The box titles, parallel to texts().
+    const QStringList& titles() const { return titles_; }
+    void clear() {
+        texts_.clear();
+        titles_.clear();
+    }
+
+private:
+    friend void showError(const QString& message);
+    QStringList texts_;
+    QStringList titles_;
+    ErrorRecorder* outer_;
+};
+
+}  // namespace vantrel::ui
