@@ -35,6 +35,20 @@ public:
             if (columnName(c) == name) return c;
         return -1;
     }
+    // Index of the column with this name, exact match first, then without regard to ASCII
+    // letter case; -1 when there is none.
+    int findColumn(std::string_view name) const {
+        if (int c = columnIndex(name); c >= 0) return c;
+        auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+        for (int c = 0, n = columnCount(); c < n; ++c) {
+            std::string_view col = columnName(c);
+            if (col.size() != name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; same && i < col.size(); ++i) same = lower(col[i]) == lower(name[i]);
+            if (same) return c;
+        }
+        return -1;
+    }
     Oid columnType(int column) const { return PQftype(res_.get(), column); }
     // Type modifier (for varchar(n): n + 4; -1 when none).
     int columnModifier(int column) const { return PQfmod(res_.get(), column); }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Error.h"
+#include "data/pg/Result.h"
+
+namespace vantrel::pg {
+
+// TLS mode of a connection. Neither mode checks the server's certificate.
+//   Require: the connection fails unless the server accepts TLS.
+//   Prefer:  TLS when the server accepts it, else an unencrypted connection.
+enum class SslMode { Require, Prefer };
+
+struct ConnectionSettings {
+    std::string host;
+    int port = 0;  // 0 means the PostgreSQL default port, 5432
+    std::string database;
+    std::string user;
+    std::string password;
+    SslMode sslMode = SslMode::Require;
+    // Bounds on how long a silent or vanished server can hold the program: the whole
+    // connection start-up (libpq treats values below 2 as 2), and how long sent data may stay
+    // unacknowledged or an idle link may stay unanswered once connected.
+    int connectTimeoutSeconds = 10;
+    int linkTimeoutSeconds = 30;
+
+    bool operator==(const ConnectionSettings&) const = default;
+};
+
+// The connection could not be established (server unreachable, TLS refused, authentication
+// failed...). Failures after connecting are plain vantrel::Error.
+class ConnectError : public Error {
+public:
+    using Error::Error;
+};
+
+// One PostgreSQL connection with its settings. Not copyable; statements refer to it.
+//
+// In disconnected mode the connection is opened when a statement needs it and closed again
+// once that statement has fetched all its rows and no other statement is still using it.
+// Fetched rows live in pg::Result and stay readable while the connection is closed.
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(ConnectionSettings settings, bool disconnectedMode = false);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const ConnectionSettings& settings() const { return settings_; }
+    // Changing a setting of a connected connection closes it; the next use connects anew.
+    void setSettings(const ConnectionSettings& settings);
+    void setHost(const std::string& host);
+    void setPort(int port);
+    void setDatabase(const std::string& database);
+    void setSslMode(SslMode mode);
+
+    bool disconnectedMode() const { return disconnectedMode_; }
+    void setDisconnectedMode(bool on);
+
+    // Connects when not connected; throws ConnectError with libpq's message.
+    void connect();
+    void close();
+    bool isConnected() const { return conn_ != nullptr; }
+    // True when the open connection runs over TLS.
+    bool sslInUse() const;
+
+    // Runs sql with $1..$n bound to values (null pointer = SQL NULL) sent as text, fetching
+    // every row. Connects first when needed (ConnectError); a statement failure throws Error
+    // with the server's message. In disconnected mode the connection is closed afterwards.
+    Result exec(const std::string& sql, const std::vector<const char*>& values);
+
+private:
+    struct Finish {
+        void operator()(PGconn* c) const { PQfinish(c); }
+    };
+    // Keeps the connection in use while a statement runs; the last one out closes it in
+    // disconnected mode.
+    class Use;
+
+    ConnectionSettings settings_;
+    bool disconnectedMode_ = false;
+    int users_ = 0;
+    std::unique_ptr<PGconn, Finish> conn_;
+};
+
+}  // namespace vantrel::pg

@@ -1,0 +1,81 @@
+#include "data/pg/Statement.h"
+
+#include <algorithm>
+
+namespace vantrel::pg {
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+Statement::Statement(Connection& connection, std::string name, std::string sql,
+                     std::vector<DeclaredColumn> declaredColumns)
+    : connection_(&connection),
+      name_(std::move(name)),
+      sql_(std::move(sql)),
+      declared_(std::move(declaredColumns)),
+      parsed_(parseNamedParameters(sql_)),
+      values_(parsed_.names.size()) {}
+
+std::size_t Statement::paramIndexOrThrow(std::string_view name) const {
+    auto it = std::find_if(parsed_.names.begin(), parsed_.names.end(),
+                           [&](const std::string& n) { return equalsNoCase(n, name); });
+    if (it == parsed_.names.end())
+        throw Error(name_ + ": Parameter '" + std::string(name) + "' not found");
+    return static_cast<std::size_t>(it - parsed_.names.begin());
+}
+
+void Statement::setParam(std::string_view name, std::string value) {
+    values_[paramIndexOrThrow(name)] = std::move(value);
+}
+
+void Statement::setParamNull(std::string_view name) { values_[paramIndexOrThrow(name)].reset(); }
+
+Result Statement::run() {
+    std::vector<const char*> values;
+    values.reserve(values_.size());
+    for (const auto& v : values_) values.push_back(v ? v->c_str() : nullptr);
+    return connection_->exec(parsed_.sql, values);
+}
+
+void Statement::open() {
+    close();
+    Result result = run();
+    checkDeclaredColumns(name_, result, declared_);
+    result_ = std::move(result);
+    open_ = true;
+}
+
+void Statement::close() {
+    result_ = Result();
+    open_ = false;
+}
+
+void Statement::refresh() { open(); }
+
+void Statement::execute() { run(); }
+
+int Statement::columnIndexOrThrow(std::string_view column) const {
+    if (!open_) throw Error(name_ + ": Cannot perform this operation on a closed dataset");
+    int index = result_.findColumn(column);
+    if (index < 0) throw Error(name_ + ": Field '" + std::string(column) + "' not found");
+    return index;
+}
+
+std::string Statement::fieldText(std::string_view column) const {
+    int index = columnIndexOrThrow(column);
+    if (result_.rowCount() == 0 || result_.isNull(0, index)) return {};
+    return std::string(result_.value(0, index));
+}
+
+bool Statement::fieldIsNull(std::string_view column) const {
+    int index = columnIndexOrThrow(column);
+    return result_.rowCount() == 0 || result_.isNull(0, index);
+}
+
+}  // namespace vantrel::pg

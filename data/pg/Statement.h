@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/pg/Connection.h"
+#include "data/pg/DeclaredColumn.h"
+#include "data/pg/NamedParameters.h"
+#include "data/pg/Result.h"
+
+namespace vantrel::pg {
+
+// A parameterised SQL text bound to one connection. Parameters are written :name in the SQL
+// (matched without regard to case) and always sent as bound text values, never spliced into
+// the SQL. Opening fetches every row; the current row is the first row.
+class Statement {
+public:
+    Statement(Connection& connection, std::string name, std::string sql,
+              std::vector<DeclaredColumn> declaredColumns = {});
+
+    const std::string& name() const { return name_; }
+    const std::string& sql() const { return sql_; }
+    Connection& connection() const { return *connection_; }
+    const std::vector<DeclaredColumn>& declaredColumns() const { return declared_; }
+    // Parameter names as first written in the SQL.
+    const std::vector<std::string>& paramNames() const { return parsed_.names; }
+
+    // Sets a parameter for the next open/refresh/execute; throws Error for an unknown name.
+    // Parameters never set are sent as NULL.
+    void setParam(std::string_view name, std::string value);
+    void setParamNull(std::string_view name);
+
+    // Runs the statement and keeps its rows, then checks the declared columns. On any failure
+    // the statement is closed. Throws ConnectError when the connection cannot be made, Error
+    // otherwise. Opening an open statement runs it again.
+    void open();
+    // Forgets the rows.
+    void close();
+    // Runs the statement again and stays open (opens it when closed).
+    void refresh();
+    bool isOpen() const { return open_; }
+
+    int rowCount() const { return open_ ? result_.rowCount() : 0; }
+    // The rows of the open statement (an empty result when closed).
+    const Result& result() const { return result_; }
+    // Text of a column of the current (first) row; empty for NULL or when there is no row.
+    // Throws Error when the statement is not open or has no such column.
+    std::string fieldText(std::string_view column) const;
+    bool fieldIsNull(std::string_view column) const;
+
+    // Runs the statement without keeping its rows (calls such as
+    // "SELECT * FROM f(:a, :b)"); the statement's open state does not change.
+    void execute();
+
+private:
+    Result run();
+    std::size_t paramIndexOrThrow(std::string_view name) const;
+    int columnIndexOrThrow(std::string_view column) const;
+
+    Connection* connection_;
+    std::string name_;
+    std::string sql_;
+    std::vector<DeclaredColumn> declared_;
+    NamedParameters parsed_;
+    std::vector<std::optional<std::string>> values_;
+    Result result_;
+    bool open_ = false;
+};
+
+}  // namespace vantrel::pg
