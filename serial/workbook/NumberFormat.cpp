@@ -1,0 +1,97 @@
+#include "serial/workbook/NumberFormat.h"
+
+#include <vector>
+
+namespace vantrel::workbook {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view word) {
+    if (s.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (lower(s[i + k]) != lower(word[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+NumberClass NumberFormat::builtin(int id) {
+    if ((id >= 14 && id <= 17) || id == 22) return NumberClass::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberClass::TimeOnly;
+    return NumberClass::General;
+}
+
+NumberClass NumberFormat::classify(std::string_view code) {
+    // Tokens: y d m h s (letter runs), 'T' for other time parts (elapsed, AM/PM).
+    std::vector<char> tokens;
+    std::size_t i = 0;
+    while (i < code.size()) {
+        char c = code[i];
+        if (c == '"') {
+            std::size_t end = code.find('"', i + 1);
+            i = end == std::string_view::npos ? code.size() : end + 1;
+            continue;
+        }
+        if (c == '\\' || c == '_' || c == '*') {
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            std::size_t end = code.find(']', i + 1);
+            std::string_view inside =
+                code.substr(i + 1, (end == std::string_view::npos ? code.size() : end) - i - 1);
+            bool elapsed = !inside.empty();
+            for (char e : inside) {
+                char l = lower(e);
+                if (l != 'h' && l != 'm' && l != 's') elapsed = false;
+            }
+            if (elapsed) tokens.push_back(lower(inside[0]) == 'm' ? 'M' : 'T');
+            i = end == std::string_view::npos ? code.size() : end + 1;
+            continue;
+        }
+        if (startsWithNoCase(code, i, "General")) {
+            i += 7;
+            continue;
+        }
+        if (startsWithNoCase(code, i, "AM/PM")) {
+            tokens.push_back('T');
+            i += 5;
+            continue;
+        }
+        if (startsWithNoCase(code, i, "A/P")) {
+            tokens.push_back('T');
+            i += 3;
+            continue;
+        }
+        char l = lower(c);
+        if (l == 'y' || l == 'd' || l == 'm' || l == 'h' || l == 's') {
+            while (i < code.size() && lower(code[i]) == l) ++i;
+            tokens.push_back(l);
+            continue;
+        }
+        ++i;
+    }
+    bool date = false, time = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        char t = tokens[k];
+        if (t == 'y' || t == 'd') {
+            date = true;
+        } else if (t == 'h' || t == 's' || t == 'T' || t == 'M') {
+            time = true;
+        } else if (t == 'm') {
+            // Minutes right after an hour part or right before a seconds part, else a month.
+            bool afterHour = k > 0 && (tokens[k - 1] == 'h' || tokens[k - 1] == 'T');
+            bool beforeSecond = k + 1 < tokens.size() && tokens[k + 1] == 's';
+            if (afterHour || beforeSecond)
+                time = true;
+            else
+                date = true;
+        }
+    }
+    if (date) return NumberClass::Date;
+    if (time) return NumberClass::TimeOnly;
+    return NumberClass::General;
+}
+
+}  // namespace vantrel::workbook

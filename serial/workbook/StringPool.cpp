@@ -1,0 +1,88 @@
+#include "serial/workbook/StringPool.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace vantrel::workbook {
+namespace {
+
+std::uint64_t hashText(std::string_view s) {
+    // FNV-1a over 8-byte words, then a final mix.
+    std::uint64_t h = 1469598103934665603ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 1099511628211ull;
+    }
+    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return h;
+}
+
+}  // namespace
+
+std::uint32_t StringPool::add(std::string_view text) {
+    if (text.size() > 0x7fffffffu) throw std::length_error("text too long");
+    if (refs_.size() >= 0xffffffffu) throw std::length_error("too many texts");
+    std::size_t need = 4 + text.size();
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(need > kBlockSize ? need : kBlockSize);
+    }
+    auto& block = blocks_.back();
+    std::uint64_t offset = block.size();
+    auto length = static_cast<std::uint32_t>(text.size());
+    const char* lp = reinterpret_cast<const char*>(&length);
+    block.insert(block.end(), lp, lp + 4);
+    block.insert(block.end(), text.begin(), text.end());
+    refs_.push_back(((blocks_.size() - 1) << 32) | offset);
+    return static_cast<std::uint32_t>(refs_.size() - 1);
+}
+
+std::string_view StringPool::get(std::uint32_t id) const {
+    std::uint64_t ref = refs_[id];
+    const char* p = blocks_[ref >> 32].data() + (ref & 0xffffffffu);
+    std::uint32_t length;
+    std::memcpy(&length, p, 4);
+    return {p + 4, length};
+}
+
+std::uint32_t StringPool::intern(std::string_view text) {
+    if ((internCount_ + 1) * 2 > intern_.size()) {
+        std::size_t capacity = intern_.empty() ? 1024 : intern_.size() * 2;
+        std::vector<std::uint32_t> table(capacity, 0);
+        for (std::uint32_t slot : intern_) {
+            if (slot == 0) continue;
+            std::size_t i = hashText(get(slot - 1)) & (capacity - 1);
+            while (table[i] != 0) i = (i + 1) & (capacity - 1);
+            table[i] = slot;
+        }
+        intern_.swap(table);
+    }
+    std::size_t mask = intern_.size() - 1;
+    std::size_t i = hashText(text) & mask;
+    while (intern_[i] != 0) {
+        if (get(intern_[i] - 1) == text) return intern_[i] - 1;
+        i = (i + 1) & mask;
+    }
+    std::uint32_t id = add(text);
+    intern_[i] = id + 1;
+    ++internCount_;
+    return id;
+}
+
+void StringPool::dropInternTable() {
+    intern_ = {};
+    internCount_ = 0;
+}
+
+std::size_t StringPool::memoryBytes() const {
+    std::size_t n = refs_.memoryBytes() + intern_.capacity() * 4;
+    for (const auto& b : blocks_) n += b.capacity();
+    return n;
+}
+
+}  // namespace vantrel::workbook

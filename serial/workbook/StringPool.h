@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "serial/workbook/PagedArray.h"
+
+namespace vantrel::workbook {
+
+// The texts of a workbook, each stored once in large blocks and named by a 32-bit id.
+// Shared strings take the ids 0..n-1 in their order; texts added later follow. Adding never
+// moves stored text, so views stay valid while the pool lives (copies included).
+class StringPool {
+public:
+    std::uint32_t add(std::string_view text);
+    // Adds text unless an equal text was added through intern() before.
+    std::uint32_t intern(std::string_view text);
+    // Forgets the table intern() uses (the texts stay).
+    void dropInternTable();
+
+    std::string_view get(std::uint32_t id) const;
+    std::uint32_t size() const { return static_cast<std::uint32_t>(refs_.size()); }
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+    std::vector<std::vector<char>> blocks_;
+    PagedArray<std::uint64_t> refs_;  // block << 32 | offset of a 4-byte length and the text
+    std::vector<std::uint32_t> intern_;  // open addressing, id + 1, 0 = free
+    std::size_t internCount_ = 0;
+};
+
+}  // namespace vantrel::workbook
