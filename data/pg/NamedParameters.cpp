@@ -14,13 +14,6 @@ bool isIdentChar(char c) {
     return isIdentStart(c) || std::isdigit(static_cast<unsigned char>(c));
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // Index just past a quoted run that starts at sql[i] == quote; '' (or "") inside continues it.
 // With backslashEscapes, a backslash takes the next character as it stands.
 std::size_t skipQuoted(std::string_view sql, std::size_t i, char quote, bool backslashEscapes) {
@@ -65,6 +58,12 @@ std::size_t skipBlockComment(std::string_view sql, std::size_t i) {
 
 }  // namespace
 
+bool sameParameterName(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 NamedParameters parseNamedParameters(std::string_view sql) {
     NamedParameters out;
     out.sql.reserve(sql.size() + 8);
@@ -96,7 +95,7 @@ NamedParameters parseNamedParameters(std::string_view sql) {
             while (end < sql.size() && isIdentChar(sql[end])) ++end;
             std::string_view name = sql.substr(i + 1, end - i - 1);
             auto found = std::find_if(out.names.begin(), out.names.end(),
-                                      [&](const std::string& n) { return equalsNoCase(n, name); });
+                                      [&](const std::string& n) { return sameParameterName(n, name); });
             std::size_t number = found - out.names.begin() + 1;
             if (found == out.names.end()) out.names.emplace_back(name);
             copyTo(i);

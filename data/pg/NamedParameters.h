@@ -20,4 +20,7 @@ struct NamedParameters {
 
 NamedParameters parseNamedParameters(std::string_view sql);
 
+// Whether two parameter names are the same name (ASCII letters compare without regard to case).
+bool sameParameterName(std::string_view a, std::string_view b);
+
 }  // namespace vantrel::pg

@@ -3,16 +3,6 @@
 #include <algorithm>
 
 namespace vantrel::pg {
-namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
-
 Statement::Statement(Connection& connection, std::string name, std::string sql,
                      std::vector<DeclaredColumn> declaredColumns)
     : connection_(&connection),
@@ -24,7 +14,7 @@ Statement::Statement(Connection& connection, std::string name, std::string sql,
 
 std::size_t Statement::paramIndexOrThrow(std::string_view name) const {
     auto it = std::find_if(parsed_.names.begin(), parsed_.names.end(),
-                           [&](const std::string& n) { return equalsNoCase(n, name); });
+                           [&](const std::string& n) { return sameParameterName(n, name); });
     if (it == parsed_.names.end())
         throw Error(name_ + ": Parameter '" + std::string(name) + "' not found");
     return static_cast<std::size_t>(it - parsed_.names.begin());

@@ -1,0 +1,276 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "data/pg/Connection.h"
+#include "data/pg/DeclaredColumn.h"
+#include "data/pg/Statement.h"
+#include "tests/data/TestDb.h"
+
+using namespace vantrel;
+using namespace vantrel::pg;
+using vantrel::test::messageOf;
+using vantrel::test::PgServer;
+using vantrel::test::tavSessions;
+using vantrel::test::tavSettings;
+
+namespace {
+
+// A fresh database on the TLS server with a staying-connected connection to it.
+class PgTest : public ::testing::Test {
+protected:
+    PgServer& server = PgServer::tls();
+    std::string db = server.createDatabase("pg");
+    Connection con{tavSettings(server, db)};
+
+    void sql(const std::string& text) { server.exec(db, text); }
+};
+
+TEST_F(PgTest, ValuesAreBoundAsTextNeverSpliced) {
+    sql("CREATE TABLE t(w text); INSERT INTO t VALUES ('kept'); GRANT SELECT ON t TO tav;");
+    Statement s(con, "ds", "select :pValue as v, length(:PVALUE) as n, (select count(*) from t) as rows");
+    const std::string values[] = {"O'Brien",       "back\\slash\\",   "'; drop table t; --",
+                                  "$1 and :pValue", "\"quoted\"",      "\xC8\x98tefan \xC4\x83\xC3\xAE \xE6\x97\xA5 \xF0\x9F\x98\x80",
+                                  "",               "line\nbreak\ttab"};
+    for (const std::string& v : values) {
+        s.setParam("pvalue", v);
+        s.open();
+        EXPECT_EQ(s.fieldText("v"), v);
+        EXPECT_FALSE(s.fieldIsNull("v")) << v;
+        EXPECT_EQ(s.fieldText("rows"), "1");
+    }
+    s.setParamNull("pValue");
+    s.open();
+    EXPECT_TRUE(s.fieldIsNull("v"));
+    EXPECT_EQ(s.fieldText("v"), "");
+}
+
+TEST_F(PgTest, ParametersSkipCastsQuotedTextAndQuotedIdentifiers) {
+    sql(R"(CREATE TABLE t("a:x" text, n int); INSERT INTO t VALUES ('one', 1), ('two', 2);
+           GRANT SELECT ON t TO tav;)");
+    Statement s(con, "ds",
+                R"(select "a:x", ':x' as lit, 'it''s :y' as lit2, n::text as n -- :z
+                   from t where n = :pN::int or "a:x" = :PA /* :w */ or "a:x" = :pa order by n)");
+    EXPECT_EQ(s.paramNames(), (std::vector<std::string>{"pN", "PA"}));
+    s.setParam("PN", "2");
+    s.setParam("pA", "nothing");
+    s.open();
+    ASSERT_EQ(s.rowCount(), 1);
+    EXPECT_EQ(s.fieldText("a:x"), "two");
+    EXPECT_EQ(s.fieldText("lit"), ":x");
+    EXPECT_EQ(s.fieldText("lit2"), "it's :y");
+    EXPECT_EQ(messageOf([&] { s.setParam("pZ", "1"); }), "ds: Parameter 'pZ' not found");
+}
+
+TEST_F(PgTest, ReadingFieldsNeedsAnOpenStatementAndAKnownColumn) {
+    Statement s(con, "ds", "select 1 as one where :p = 'x'");
+    EXPECT_THROW(s.fieldText("one"), Error);
+    s.setParam("p", "y");
+    s.open();
+    EXPECT_EQ(s.rowCount(), 0);
+    EXPECT_EQ(s.fieldText("ONE"), "");  // no row: empty text
+    EXPECT_EQ(messageOf([&] { s.fieldText("two"); }), "ds: Field 'two' not found");
+    s.close();
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_EQ(s.rowCount(), 0);
+}
+
+TEST_F(PgTest, RefreshRunsAgainAndExecuteKeepsNoRows) {
+    sql("CREATE TABLE t(i int); GRANT SELECT, INSERT ON t TO tav;");
+    Statement list(con, "list", "select * from t order by i");
+    Statement add(con, "add", "insert into t values (:i::int)");
+    list.refresh();  // opens a closed statement
+    EXPECT_EQ(list.rowCount(), 0);
+    add.setParam("i", "7");
+    add.execute();
+    EXPECT_FALSE(add.isOpen());
+    EXPECT_EQ(list.rowCount(), 0);  // rows are those fetched
+    list.refresh();
+    EXPECT_TRUE(list.isOpen());
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.fieldText("i"), "7");
+}
+
+TEST_F(PgTest, DeclaredColumnsAreCheckedEvenWithoutRows) {
+    sql(R"(CREATE TABLE t(name varchar(10) not null, flag boolean, n int8, s int2, f numeric,
+                          r float4, d date, ts timestamptz, memo text, code char(3), extra uuid);
+           GRANT SELECT ON t TO tav;)");
+    struct Case {
+        const char* declared;
+        const char* error;  // empty: opens
+    };
+    const Case cases[] = {
+        {"name text(200) not null; flag boolean; n integer; s integer; f float; r float; d date; "
+         "ts timestamp; memo memo; code text(1); name memo; memo text(5)",
+         ""},
+        {"flag boolean; missing integer; name integer", "ds: Field 'missing' not found"},
+        {"name integer", "ds: Type mismatch for field 'name', expecting: Integer actual: String"},
+        {"memo boolean", "ds: Type mismatch for field 'memo', expecting: Boolean actual: Memo"},
+        {"d timestamp", "ds: Type mismatch for field 'd', expecting: DateTime actual: Date"},
+        {"ts date", "ds: Type mismatch for field 'ts', expecting: Date actual: DateTime"},
+        {"n float", "ds: Type mismatch for field 'n', expecting: Float actual: Integer"},
+        {"f integer", "ds: Type mismatch for field 'f', expecting: Integer actual: Float"},
+        {"flag text(5)", "ds: Type mismatch for field 'flag', expecting: String actual: Boolean"},
+        {"extra memo", "ds: Type mismatch for field 'extra', expecting: Memo actual: uuid"},
+    };
+    for (const Case& c : cases) {
+        Statement s(con, "ds", "select * from t", parseDeclaredColumns(c.declared));
+        EXPECT_EQ(messageOf([&] { s.open(); }), *c.error ? c.error : "(no error)") << c.declared;
+        EXPECT_EQ(s.isOpen(), !*c.error) << c.declared;
+    }
+}
+
+TEST(DeclaredColumns, ParsesTheCompactListAndRejectsUnknownTypes) {
+    auto cols = parseDeclaredColumns(" emitent text(100) not null;obs memo ; n integer;\n"
+                                     "f float; d date; ts timestamp NOT NULL; b boolean;");
+    ASSERT_EQ(cols.size(), 7u);
+    EXPECT_EQ(cols[0], (DeclaredColumn{"emitent", ColumnType::Text, 100, true}));
+    EXPECT_EQ(cols[1], (DeclaredColumn{"obs", ColumnType::Memo, 0, false}));
+    EXPECT_EQ(cols[5], (DeclaredColumn{"ts", ColumnType::Timestamp, 0, true}));
+    for (const char* bad : {"x varchar(3)", "x text", "x text(y)", "x", "x integer null"})
+        EXPECT_THROW(parseDeclaredColumns(bad), Error) << bad;
+}
+
+TEST_F(PgTest, DisconnectedModeClosesAfterFetchAndKeepsRows) {
+    sql("CREATE TABLE t(i int); INSERT INTO t SELECT generate_series(1, 3); GRANT SELECT ON t TO tav;");
+    Connection loose(tavSettings(server, db), /*disconnectedMode=*/true);
+    Statement a(loose, "a", "select * from t order by i"), b(loose, "b", "select count(*) from t");
+    a.open();
+    EXPECT_FALSE(loose.isConnected());
+    for (int i = 0; i < 50 && tavSessions(server, db) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(tavSessions(server, db), 0);
+    EXPECT_EQ(a.rowCount(), 3);
+    EXPECT_EQ(a.result().value(2, 0), "3");
+    b.open();  // connects again for the next statement
+    EXPECT_EQ(b.fieldText("count"), "3");
+    EXPECT_FALSE(loose.isConnected());
+    EXPECT_TRUE(a.isOpen());
+
+    // The staying-connected mode keeps its session.
+    Statement c(con, "c", "select 1 as one");
+    c.open();
+    EXPECT_TRUE(con.isConnected());
+    EXPECT_EQ(tavSessions(server, db), 1);
+}
+
+TEST_F(PgTest, ChangingASettingClosesTheConnection) {
+    con.connect();
+    con.setPort(server.port());  // unchanged: stays
+    EXPECT_TRUE(con.isConnected());
+    con.setSslMode(SslMode::Prefer);
+    EXPECT_FALSE(con.isConnected());
+    EXPECT_EQ(con.settings().sslMode, SslMode::Prefer);
+}
+
+TEST(PgConnection, RequireRefusesAPlainServerWhilePreferFallsBack) {
+    PgServer& plain = PgServer::plain();
+    Connection required(tavSettings(plain, "postgres", SslMode::Require));
+    try {
+        required.connect();
+        FAIL() << "connected without TLS";
+    } catch (const ConnectError& e) {
+        EXPECT_NE(std::string(e.what()).find("server does not support SSL, but SSL was required"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).back(), '\n');
+    }
+    Connection preferred(tavSettings(plain, "postgres", SslMode::Prefer));
+    preferred.connect();
+    EXPECT_FALSE(preferred.sslInUse());
+
+    Connection tls(tavSettings(PgServer::tls(), "postgres", SslMode::Prefer));
+    tls.connect();
+    EXPECT_TRUE(tls.sslInUse());
+}
+
+TEST_F(PgTest, ErrorsCarryTheServerMessageAndTellConnectFailuresApart) {
+    Statement missing(con, "ds", "select * from nope");
+    try {
+        missing.open();
+        FAIL();
+    } catch (const ConnectError&) {
+        FAIL() << "a statement failure is not a connect failure";
+    } catch (const Error& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("relation \"nope\" does not exist"), std::string::npos) << m;
+        EXPECT_NE(m.back(), '\n');
+    }
+    EXPECT_FALSE(missing.isOpen());
+    Statement ok(con, "ok", "select 1 as one");
+    ok.open();  // the connection is still usable
+    EXPECT_EQ(ok.fieldText("one"), "1");
+
+    ConnectionSettings wrong = tavSettings(server, db);
+    wrong.password = "wrong";
+    Connection bad(wrong);
+    Statement s(bad, "s", "select 1");
+    try {
+        s.open();
+        FAIL();
+    } catch (const ConnectError& e) {
+        EXPECT_NE(std::string(e.what()).find("password authentication failed for user \"tav\""),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(PgTest, ALostSessionFailsTheStatementAndTheNextOneReconnects) {
+    Statement pid(con, "pid", "select pg_backend_pid() as pid");
+    pid.open();
+    std::string first = pid.fieldText("pid");
+    server.exec("postgres", "select pg_terminate_backend(" + first + ")");
+    for (int i = 0; i < 50 && tavSessions(server, db) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_THROW(
+        {
+            try {
+                pid.open();
+            } catch (const ConnectError&) {
+                ADD_FAILURE() << "the failure came after connecting";
+                throw;
+            }
+        },
+        Error);
+    pid.open();
+    EXPECT_NE(pid.fieldText("pid"), first);
+}
+
+TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);  // accepts TCP (the kernel completes it), never speaks
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    ConnectionSettings s;
+    s.host = "127.0.0.1";
+    s.port = ntohs(addr.sin_port);
+    s.database = "x";
+    s.user = "tav";
+    s.connectTimeoutSeconds = 2;
+    Connection silent(s);
+    auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        silent.connect();
+    } catch (const ConnectError& e) {
+        message = e.what();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(listener);
+    EXPECT_NE(message.find("timeout expired"), std::string::npos) << message;
+    EXPECT_LT(seconds, 8.0);
+}
+
+}  // namespace
