@@ -30,6 +30,18 @@ void showError(const QString& message) {
     box.exec();
 }
 
+void showApplicationError(const QString& text) {
+    const QString title = QStringLiteral("Application Error");
+    if (currentRecorder) {
+        currentRecorder->texts_.append(text);
+        currentRecorder->titles_.append(title);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
 ErrorRecorder::ErrorRecorder() : outer_(currentRecorder) { currentRecorder = this; }
 
 ErrorRecorder::~ErrorRecorder() { currentRecorder = outer_; }

@@ -14,6 +14,11 @@ QString errorBoxText(const QString& message);
 // goes to the recorder instead and no box is shown.
 void showError(const QString& message);
 
+// Shows the box of a failure that ends the program: titled "Application Error", error icon,
+// one OK button, modal for the whole application. Recorded like showError() while an
+// ErrorRecorder is alive (text as given, no full-stop rule).
+void showApplicationError(const QString& text);
+
 // Collects what showError() would have shown while it is alive, so that window tests can read
 // the messages instead of blocking on a modal box. Recorders nest; the innermost one records.
 class ErrorRecorder {
@@ -34,6 +39,7 @@ public:
 
 private:
     friend void showError(const QString& message);
+    friend void showApplicationError(const QString& text);
     QStringList texts_;
     QStringList titles_;
     ErrorRecorder* outer_;

@@ -1,0 +1,182 @@
+#include "login/u_frmLogin.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include "common/Error.h"
+#include "common/ui/ApplicationName.h"
+#include "common/ui/Guard.h"
+#include "data/u_dmCon.h"
+#include "login/AppDataFolder.h"
+#include "login/PasswordDigest.h"
+#include "login/ScopeExit.h"
+#include "ui_u_frmLogin.h"
+
+namespace vantrel {
+
+TfrmLogin* frmLogin = nullptr;
+
+namespace {
+
+std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+QFont tahoma(int pixels) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
+    : QDialog(parent),
+      dsTavMobil(dm.conTavMob, "dsTavMobil", TdmCon::tavMobilSql(), TdmCon::tavMobilColumns()),
+      dm_(dm),
+      ui_(std::make_unique<Ui::TfrmLogin>()) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setFont(tahoma(11));
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3}) label->setFont(tahoma(12));
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    // The boxes and dsLogin's current row: typing puts the table into editing; the text goes
+    // into the row when the box is left, and at the latest when the table is saved.
+    for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2}) {
+        ui::connectGuarded(edit, &QLineEdit::textEdited, this, [this] { dsLogin.edit(); });
+        ui::connectGuarded(edit, &QLineEdit::editingFinished, this, [this] { storeBoxTexts(); });
+    }
+    ui::connectGuarded(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TfrmLogin::~TfrmLogin() = default;
+
+std::string TfrmLogin::loginFilePath() { return applicationDataFile(loginFileName); }
+
+void TfrmLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;  // restored from the task bar, not shown anew
+    ui_->Edit3->setFocus(Qt::OtherFocusReason);
+    ui::guard([this] { FormShow(); });
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+    // Escape does not close the dialog; only Login (OK) and the window's close button do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmLogin::FormShow() {
+    const std::string path = loginFilePath();
+    if (QFileInfo::exists(QString::fromStdString(path))) dsLogin.loadFromFile(path);
+    dsLogin.open();
+    if (!dsLogin.isEditing()) showLoginRow();
+}
+
+void TfrmLogin::showLoginRow() {
+    ui_->Edit1->setText(QString::fromStdString(dsLogin.company()));
+    ui_->Edit2->setText(QString::fromStdString(dsLogin.username()));
+}
+
+void TfrmLogin::storeBoxTexts() {
+    const std::string company = text(ui_->Edit1);
+    const std::string user = text(ui_->Edit2);
+    if (!dsLogin.isEditing() && company == dsLogin.company() && user == dsLogin.username()) return;
+    dsLogin.setCompany(company);
+    dsLogin.setUsername(user);
+}
+
+void TfrmLogin::closeSignInStatements() {
+    if (dm_.dsAplicatieMob.isOpen()) dm_.dsAplicatieMob.close();
+    if (dm_.dsEmitent.isOpen()) dm_.dsEmitent.close();
+    dsTavMobil.close();
+}
+
+void TfrmLogin::Button1Click() {
+    // The box texts go everywhere untrimmed, exactly as typed.
+    const std::string company = text(ui_->Edit1);
+    const std::string user = text(ui_->Edit2);
+    const std::string password = text(ui_->Edit3);
+    const std::string application = ui::applicationName().toStdString();
+
+    // 1. Remember the company and user name, before any check.
+    //    (A table left closed by an unreadable file starts anew from the boxes.)
+    dsLogin.open();
+    storeBoxTexts();
+    dsLogin.saveToFile(loginFilePath());
+
+    // 2.
+    dm_.glNumeFirma = company;
+
+    // 3. Look the company up in the directory (TLS required).
+    dm_.conTavMob.setSslMode(pg::SslMode::Require);
+    dsTavMobil.setParam("pNumeFirma", company);
+    dsTavMobil.open();
+
+    // 4. From here on the checks' statements are closed again, on success and on failure.
+    const ScopeExit cleanUp([this] { closeSignInStatements(); });
+
+    // 5.
+    if (dsTavMobil.rowCount() == 0) throw Error("Companie inexistenta");
+
+    // 6. Point the company connection at the company's database (a null port is 0, and port 0
+    //    is PostgreSQL's default port).
+    const int port = dsTavMobil.fieldIsNull("port") ? 0 : std::stoi(dsTavMobil.fieldText("port"));
+    dm_.conTav.setHost(dsTavMobil.fieldText("ip"));
+    dm_.conTav.setPort(port);
+    dm_.conTav.setDatabase(dsTavMobil.fieldText("db_name"));
+    dm_.conTav.setSslMode(pg::SslMode::Prefer);
+
+    // 7. The password value: the digest when the company stores digests, else as typed.
+    dm_.dsEmitent.close();
+    dm_.dsEmitent.setParam("pEmitent", user);
+    const bool hashed = dsTavMobil.fieldText("pw_hash_type") == "HashSHA2";
+    dm_.dsEmitent.setParam("pP", hashed ? sha256Hex(password) : password);
+
+    // 8. The user and password.
+    dm_.dsEmitent.open();
+    if (dm_.dsEmitent.rowCount() == 0) throw Error("User, Password eronate");
+
+    // 9. The application, enabled for the company.
+    dm_.dsAplicatieMob.close();
+    dm_.dsAplicatieMob.setParam("pAplicatieMob", application);
+    dm_.dsAplicatieMob.open();
+    if (dm_.dsAplicatieMob.rowCount() == 0)
+        throw Error("Aplicatia " + application + " nu este disponibila");
+
+    // 10. The application, enabled for the user.
+    dm_.dsAplicatieMobEmitent.close();
+    dm_.dsAplicatieMobEmitent.setParam("pEmitent", user);
+    dm_.dsAplicatieMobEmitent.setParam("pAplicatieMob", application);
+    dm_.dsAplicatieMobEmitent.open();
+    if (dm_.dsAplicatieMobEmitent.rowCount() == 0)
+        throw Error("Aplicatia " + application + " nu este disponibila pentru user-ul " + user);
+
+    // 11. The sign-in record.
+    dm_.glUser = user;
+    dm_.glUserPass = password;
+    dm_.glDataBase = dsTavMobil.fieldText("db_name");
+    dm_.glUserRol = dm_.field("dsAplicatieMobEmitentrol").text();
+    dm_.glEuPL = dm_.field("dsEmitenteu_punct_lucru").text();
+
+    // 12. The company's particulars.
+    if (dm_.dsEu.isOpen())
+        dm_.dsEu.refresh();
+    else
+        dm_.dsEu.open();
+
+    // 13. The company's application server.
+    dm_.glJasIP = dm_.field("dsEujas_ip").text();
+    dm_.glJasProtocol = dm_.glJasIP.find("8080") != std::string::npos ? "http" : "https";
+
+    // 14.
+    ui_->Edit3->clear();
+
+    // 15.
+    accept();
+}
+
+}  // namespace vantrel
