@@ -46,7 +46,20 @@ void Statement::close() {
     open_ = false;
 }
 
-void Statement::refresh() { open(); }
+void Statement::refresh() {
+    if (!open_) return open();
+    Result result;
+    try {
+        result = run();
+        checkDeclaredColumns(name_, result, declared_);
+    } catch (const ConnectError&) {
+        throw;  // nothing reached the server: the rows fetched before stay
+    } catch (...) {
+        close();
+        throw;
+    }
+    result_ = std::move(result);
+}
 
 void Statement::execute() { run(); }
 

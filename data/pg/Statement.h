@@ -38,7 +38,9 @@ public:
     void open();
     // Forgets the rows.
     void close();
-    // Runs the statement again and stays open (opens it when closed).
+    // Runs the statement again and stays open (opens it when closed). When the connection
+    // cannot be made, the statement keeps the rows it had; any failure after connecting
+    // closes it.
     void refresh();
     bool isOpen() const { return open_; }
 

@@ -179,8 +179,12 @@ TEST_F(DmConTest, ImportInsertsThenUpdates) {
     import("dan", R"([{"serial_no":"X1","cod_art":"A9","data_doc":"2024-12-31 10:00:00","nr_doc":"N9"}])");
     EXPECT_EQ(query("select articol, data_doc_i, nr_doc_i, scv_i from serial_no where serial_no = 'X1'"),
               "A9|2024-12-31|N9|dan");
+    // The same serial number twice in one call: the later row wins.
+    import("ana", R"([{"serial_no":"X3","cod_art":"B1","data_doc":"","nr_doc":""},)"
+                  R"({"serial_no":"X3","cod_art":"B2","data_doc":"","nr_doc":""}])");
+    EXPECT_EQ(query("select articol from serial_no where serial_no = 'X3'"), "B2");
     import("ana", "[]");
-    EXPECT_EQ(query("select count(*) from serial_no"), "5002");
+    EXPECT_EQ(query("select count(*) from serial_no"), "5003");
 }
 
 TEST_F(DmConTest, ImportErrorsNameTheSheetRowAndKeepNothing) {

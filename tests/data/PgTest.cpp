@@ -97,6 +97,22 @@ TEST_F(PgTest, RefreshRunsAgainAndExecuteKeepsNoRows) {
     EXPECT_EQ(list.fieldText("i"), "7");
 }
 
+TEST_F(PgTest, ARefreshThatCannotConnectKeepsTheRowsAndOneThatFailsLaterCloses) {
+    sql("CREATE TABLE t(i int); INSERT INTO t VALUES (1), (2); GRANT SELECT ON t TO tav;");
+    Connection loose(tavSettings(server, db), /*disconnectedMode=*/true);
+    Statement s(loose, "ds", "select * from t");
+    s.open();
+    loose.setDatabase("no_such_database");
+    EXPECT_THROW(s.refresh(), ConnectError);
+    EXPECT_TRUE(s.isOpen());
+    EXPECT_EQ(s.rowCount(), 2);
+    loose.setDatabase(db);
+    sql("DROP TABLE t;");
+    EXPECT_THROW(s.refresh(), Error);
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_EQ(s.rowCount(), 0);
+}
+
 TEST_F(PgTest, DeclaredColumnsAreCheckedEvenWithoutRows) {
     sql(R"(CREATE TABLE t(name varchar(10) not null, flag boolean, n int8, s int2, f numeric,
                           r float4, d date, ts timestamptz, memo text, code char(3), extra uuid);
