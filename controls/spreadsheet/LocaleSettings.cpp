@@ -1,0 +1,39 @@
+#include "controls/spreadsheet/LocaleSettings.h"
+
+namespace vantrel::spreadsheet {
+
+std::string regionalPattern(const QString& qtFormat) {
+    QString format = qtFormat.trimmed();
+    // Drop a trailing time-zone part and whatever separates it from the time.
+    if (format.endsWith(u't')) {
+        while (format.endsWith(u't')) format.chop(1);
+        while (!format.isEmpty() && !format.back().isLetterOrNumber() && format.back() != u'\'')
+            format.chop(1);
+    }
+    // Quotes only mark literal text in Qt's formats; the text itself stays.
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch == u'\'') {
+            if (i + 1 < format.size() && format[i + 1] == u'\'') {  // '' is one quote
+                out += u'\'';
+                ++i;
+            }
+            continue;
+        }
+        out += ch;
+    }
+    return out.toStdString();
+}
+
+RegionalSettings regionalSettingsFromLocale(const QLocale& locale) {
+    RegionalSettings rs;
+    rs.decimalSeparator = locale.decimalPoint().toStdString();
+    rs.shortDateFormat = regionalPattern(locale.dateFormat(QLocale::ShortFormat));
+    rs.longTimeFormat = regionalPattern(locale.timeFormat(QLocale::LongFormat));
+    if (!locale.amText().isEmpty()) rs.amText = locale.amText().toStdString();
+    if (!locale.pmText().isEmpty()) rs.pmText = locale.pmText().toStdString();
+    return rs;
+}
+
+}  // namespace vantrel::spreadsheet

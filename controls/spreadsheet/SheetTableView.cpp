@@ -1,0 +1,52 @@
+#include "controls/spreadsheet/SheetTableView.h"
+
+#include <QKeyEvent>
+
+namespace vantrel::spreadsheet {
+
+SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectItems);
+    setWordWrap(false);
+    setCornerButtonEnabled(true);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerItem);
+}
+
+bool SheetTableView::wouldEdit(EditTrigger trigger, QEvent* event) const {
+    if (trigger == AllEditTriggers) return true;  // an editor asked for by the program
+    if (state() == EditingState || !(editTriggers() & trigger)) return false;
+    if (trigger == AnyKeyPressed) {
+        auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)
+                                                               : nullptr;
+        if (!key || key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    }
+    return true;
+}
+
+bool SheetTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (index.isValid() && guard_ && wouldEdit(trigger, event) && !guard_(index)) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void SheetTableView::keyPressEvent(QKeyEvent* event) {
+    if (state() != EditingState) {
+        if (event->matches(QKeySequence::Copy)) {
+            emit copyRequested();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            emit pasteRequested();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            emit clearRequested();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace vantrel::spreadsheet

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+
+namespace vantrel::spreadsheet {
+
+// The cell grid of the spreadsheet view. It asks before an editor opens (a protected cell
+// refuses and says why) and turns the clipboard and Delete keys into requests.
+class SheetTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit SheetTableView(QWidget* parent = nullptr);
+
+    // Called before an editor opens on index; false keeps the cell closed.
+    void setEditGuard(std::function<bool(const QModelIndex&)> guard) { guard_ = std::move(guard); }
+    bool isEditing() const { return state() == EditingState; }
+
+signals:
+    void clearRequested();
+    void copyRequested();
+    void pasteRequested();
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool wouldEdit(EditTrigger trigger, QEvent* event) const;
+    std::function<bool(const QModelIndex&)> guard_;
+};
+
+}  // namespace vantrel::spreadsheet
