@@ -1,0 +1,33 @@
+#include "controls/grid/Grid.h"
+
+#include <QVBoxLayout>
+
+#include "controls/grid/GridFilterBar.h"
+#include "controls/grid/GridGroupByBox.h"
+#include "controls/grid/GridHeader.h"
+#include "controls/grid/GridNavigator.h"
+#include "controls/grid/GridTableView.h"
+
+namespace vantrel::grid {
+
+Grid::Grid(QWidget* parent) : QWidget(parent) {
+    view_ = new GridTableView(this);
+    view_->setObjectName("tableView");
+    groupByBox_ = new GridGroupByBox(view_, this);
+    filterBar_ = new GridFilterBar(view_, this);
+    navigator_ = new GridNavigator(view_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(groupByBox_);
+    layout->addWidget(view_, 1);
+    layout->addWidget(filterBar_);
+    layout->addWidget(navigator_);
+    view_->setGroupDropTarget(groupByBox_);
+    connect(view_->header(), &GridHeader::groupDropRequested, this, [this](int logical, QPoint global) {
+        view_->groupByColumn(logical, groupByBox_->levelAt(groupByBox_->mapFromGlobal(global)));
+    });
+    setFocusProxy(view_);
+}
+
+}  // namespace vantrel::grid

@@ -1,0 +1,42 @@
+#include "controls/grid/GridFilterBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "controls/grid/GridTableView.h"
+
+namespace vantrel::grid {
+
+GridFilterBar::GridFilterBar(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
+    setObjectName("filterBar");
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 1, 4, 1);
+    auto* clear = new QToolButton(this);
+    clear->setObjectName("clearFilter");
+    clear->setText(QStringLiteral("\u00D7"));
+    clear->setToolTip("Clear the filter");
+    clear->setAutoRaise(true);
+    text_ = new QLabel(this);
+    layout->addWidget(clear);
+    layout->addWidget(text_, 1);
+    connect(clear, &QToolButton::clicked, view, &GridTableView::clearFilters);
+    connect(view, &GridTableView::rowsChanged, this, &GridFilterBar::refresh);
+    refresh();
+}
+
+QString GridFilterBar::text() const { return text_->text(); }
+
+void GridFilterBar::refresh() {
+    const GridStyle& s = view_->styles().filterBox;
+    QPalette pal = palette();
+    if (s.color.isValid()) pal.setColor(QPalette::Window, s.color);
+    if (s.textColor.isValid()) pal.setColor(QPalette::WindowText, s.textColor);
+    setPalette(pal);
+    if (s.font) text_->setFont(*s.font);
+    text_->setText(view_->filterText());
+    setVisible(!view_->rows().filters().empty());
+}
+
+}  // namespace vantrel::grid

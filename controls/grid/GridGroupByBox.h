@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vantrel::grid {
+
+class GridTableView;
+
+// The box above the headers. Empty, it reads "Drag a column header here to group by that
+// column"; a header dropped into it groups the rows by that column. Grouped columns show in it
+// as buttons, one step lower per level: a click reverses a level's order, dragging a button
+// along the box moves its level, and dragging it out of the box ungroups the column.
+class GridGroupByBox : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kHint = QStringLiteral("Drag a column header here to group by that column");
+
+    explicit GridGroupByBox(GridTableView* view, QWidget* parent = nullptr);
+
+    // The button of a grouping level, in the box's coordinates.
+    QRect levelRect(int level) const;
+    // The level a header dropped at this point (box coordinates) takes.
+    int levelAt(QPoint pos) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int buttonHeight() const;
+    GridTableView* view_;
+    int pressLevel_ = -1;
+    QPoint pressPos_;
+};
+
+}  // namespace vantrel::grid

@@ -1,0 +1,141 @@
+#include "controls/grid/GridHeader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+
+#include "controls/grid/GridTableView.h"
+
+namespace vantrel::grid {
+
+namespace {
+
+constexpr int kButtonWidth = 12;
+constexpr int kArrowWidth = 9;
+constexpr int kEdgeGrip = 4;
+
+}  // namespace
+
+GridHeader::GridHeader(GridTableView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setSortIndicatorShown(false);
+    setMinimumSectionSize(16);
+    setDefaultSectionSize(GridTableView::kDefaultColumnWidth);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool GridHeader::takeSuppressedClick() {
+    bool s = suppressClick_;
+    suppressClick_ = false;
+    return s;
+}
+
+QRect GridHeader::filterButtonRect(int logical) const {
+    int x = sectionViewportPosition(logical);
+    int w = sectionSize(logical);
+    if (x < -w || w < kButtonWidth + 8) return {};
+    return QRect(x + w - kButtonWidth - 2, 0, kButtonWidth, height());
+}
+
+bool GridHeader::nearSectionEdge(int x) const {
+    int logical = logicalIndexAt(x);
+    if (logical < 0) return false;
+    int left = sectionViewportPosition(logical);
+    int right = left + sectionSize(logical);
+    return x - left <= kEdgeGrip || right - x <= kEdgeGrip;
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    if (!rect.isValid()) return;
+    painter->save();
+    const GridStyle& hs = view_->styles().header;
+    QColor bg = hs.color.isValid() ? hs.color : palette().button().color();
+    QColor fg = hs.textColor.isValid() ? hs.textColor : palette().buttonText().color();
+    painter->fillRect(rect, bg);
+    painter->setPen(bg.lighter(140));
+    painter->drawLine(rect.topLeft(), rect.topRight());
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->setPen(bg.darker(150));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+
+    QRect textRect = rect.adjusted(3, 0, -3, 0);
+    // Filter drop-down button: an outlined arrow, filled while the column is filtered.
+    if (rect.width() >= kButtonWidth + 8) {
+        QRect b(rect.right() - kButtonWidth - 1, rect.top(), kButtonWidth, rect.height());
+        int cx = b.center().x(), cy = b.center().y();
+        QPolygon tri({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 2)});
+        bool filtered = view_->rows().filters().contains(logical);
+        painter->setPen(fg);
+        painter->setBrush(filtered ? QBrush(QColor(0xFE, 0xD5, 0x47)) : QBrush(fg));
+        painter->drawPolygon(tri);
+        textRect.setRight(b.left() - 2);
+    }
+    // Sort direction of the column, when it is a sort level.
+    const auto& levels = view_->rows().sortLevels();
+    auto it = std::find_if(levels.begin(), levels.end(),
+                           [&](const SortLevel& l) { return l.column == logical; });
+    if (it != levels.end() && textRect.width() > kArrowWidth + 4) {
+        QRect a(textRect.right() - kArrowWidth, textRect.top(), kArrowWidth, textRect.height());
+        int cx = a.center().x(), cy = a.center().y();
+        QPolygon tri = it->descending
+                           ? QPolygon({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 3)})
+                           : QPolygon({QPoint(cx - 4, cy + 2), QPoint(cx + 4, cy + 2), QPoint(cx, cy - 3)});
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fg);
+        painter->drawPolygon(tri);
+        textRect.setRight(a.left() - 2);
+    }
+    painter->setFont(view_->headerFont());
+    painter->setPen(fg);
+    QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+    painter->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event) {
+    lastModifiers_ = event->modifiers();
+    QPoint pos = event->position().toPoint();
+    int logical = logicalIndexAt(pos);
+    if (event->button() == Qt::LeftButton && logical >= 0 &&
+        filterButtonRect(logical).contains(pos)) {
+        event->accept();
+        emit filterButtonClicked(logical);
+        return;
+    }
+    pressLogical_ = event->button() == Qt::LeftButton && !nearSectionEdge(pos.x()) ? logical : -1;
+    pressPos_ = pos;
+    suppressClick_ = false;
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
+    lastModifiers_ = event->modifiers();
+    QPoint pos = event->position().toPoint();
+    int logical = pressLogical_;
+    pressLogical_ = -1;
+    if (logical >= 0 && groupTarget_ && groupTarget_->isVisible() && !rect().contains(pos)) {
+        QPoint global = mapToGlobal(pos);
+        if (groupTarget_->rect().contains(groupTarget_->mapFromGlobal(global))) {
+            // Dropped into the group-by box: end the header's own drag where it started.
+            suppressClick_ = true;
+            QMouseEvent reset(QEvent::MouseButtonRelease, QPointF(pressPos_),
+                              mapToGlobal(QPointF(pressPos_)), Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+            QHeaderView::mouseReleaseEvent(&reset);
+            suppressClick_ = false;
+            emit groupDropRequested(logical, global);
+            return;
+        }
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+}  // namespace vantrel::grid

@@ -1,0 +1,447 @@
+#include "controls/grid/GridRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "controls/grid/CellFormat.h"
+
+namespace vantrel::grid {
+
+namespace {
+
+// Sort keys of one column, extracted once for all rows before sorting.
+struct Key {
+    bool numeric = false;
+    bool descending = false;
+    std::vector<uint8_t> null;
+    std::vector<double> number;
+    std::vector<std::string_view> text;
+
+    int compare(int32_t a, int32_t b) const {
+        if (null[a] || null[b]) return null[a] == null[b] ? 0 : null[a] ? -1 : 1;  // nulls first
+        if (numeric) return number[a] < number[b] ? -1 : number[b] < number[a] ? 1 : 0;
+        int c = text[a].compare(text[b]);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+};
+
+Key makeKey(const pg::Result& r, int field, bool descending) {
+    Key k;
+    k.descending = descending;
+    int n = r.rowCount();
+    k.null.assign(n, 1);
+    if (field < 0) return k;
+    k.numeric = sortsAsNumber(r.columnType(field));
+    if (k.numeric) {
+        k.number.assign(n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            if (r.isNull(i, field)) continue;
+            k.null[i] = 0;
+            if (!parseNumber(r.value(i, field), k.number[i])) k.number[i] = 0;
+        }
+    } else {
+        k.text.resize(n);
+        for (int i = 0; i < n; ++i) {
+            if (r.isNull(i, field)) continue;
+            k.null[i] = 0;
+            k.text[i] = r.value(i, field);
+        }
+    }
+    return k;
+}
+
+enum class Op { Contains, Eq, Ne, Lt, Le, Gt, Ge };
+
+struct Condition {
+    Op op = Op::Contains;
+    std::string operand;
+    bool numeric = false;
+    double number = 0;
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+Condition parseCondition(std::string_view text, bool numericColumn) {
+    Condition c;
+    text = trim(text);
+    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
+    for (auto& [sym, op] : ops) {
+        if (text.starts_with(sym)) {
+            c.op = op;
+            text = trim(text.substr(std::strlen(sym)));
+            break;
+        }
+    }
+    c.operand = std::string(text);
+    if (c.op != Op::Contains && numericColumn) c.numeric = parseNumber(c.operand, c.number);
+    return c;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool containsNoCase(std::string_view hay, std::string_view needle) {
+    if (needle.empty()) return true;
+    auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return lower(a) == lower(b); });
+    return it != hay.end();
+}
+
+bool matches(const Condition& c, std::string_view v) {
+    if (c.op == Op::Contains) return containsNoCase(v, c.operand);
+    int cmp;
+    if (c.numeric) {
+        double d;
+        if (!parseNumber(v, d)) return false;
+        cmp = d < c.number ? -1 : d > c.number ? 1 : 0;
+    } else {
+        int r = v.compare(c.operand);
+        cmp = r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    switch (c.op) {
+        case Op::Eq: return cmp == 0;
+        case Op::Ne: return cmp != 0;
+        case Op::Lt: return cmp < 0;
+        case Op::Le: return cmp <= 0;
+        case Op::Gt: return cmp > 0;
+        case Op::Ge: return cmp >= 0;
+        case Op::Contains: break;
+    }
+    return false;
+}
+
+struct SvHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// One column's filter, prepared for testing many rows.
+struct PreparedFilter {
+    int field = -1;
+    const ColumnFilter* filter = nullptr;
+    std::unordered_set<std::string, SvHash, std::equal_to<>> values;
+    bool hasCondition = false;
+    Condition condition;
+};
+
+}  // namespace
+
+int GridRows::fieldOf(int column) const {
+    return column >= 0 && column < columnCount() ? fieldOf_[column] : -1;
+}
+
+bool GridRows::isNull(int row, int column) const {
+    int f = fieldOf(column);
+    return f < 0 || result_.isNull(row, f);
+}
+
+std::string_view GridRows::value(int row, int column) const {
+    int f = fieldOf(column);
+    return f < 0 ? std::string_view() : result_.value(row, f);
+}
+
+void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
+    result_ = std::move(result);
+    fieldOf_ = std::move(fieldOfColumn);
+    rebuild();
+}
+
+void GridRows::clear() {
+    result_ = pg::Result();
+    index_ = {};
+    groupList_ = {};
+    display_ = {};
+}
+
+void GridRows::setSortLevels(std::vector<SortLevel> levels) {
+    sort_ = std::move(levels);
+    rebuild();
+}
+
+void GridRows::setGroupLevels(std::vector<SortLevel> levels) {
+    groups_ = std::move(levels);
+    rebuild();
+}
+
+void GridRows::setFilter(int column, ColumnFilter filter) {
+    if (filter.active())
+        filters_[column] = std::move(filter);
+    else
+        filters_.erase(column);
+    rebuild();
+}
+
+void GridRows::clearFilters() {
+    filters_.clear();
+    rebuild();
+}
+
+bool GridRows::passes(int row) const {
+    for (auto& [column, f] : filters_) {
+        int field = fieldOf(column);
+        bool null = field < 0 || result_.isNull(row, field);
+        std::string_view v = null ? std::string_view() : result_.value(row, field);
+        if (f.byValues) {
+            bool in = null ? f.blanks
+                           : std::find(f.values.begin(), f.values.end(), v) != f.values.end();
+            if (!in) return false;
+        }
+        if (!f.condition.empty()) {
+            if (null) return false;
+            bool numeric = field >= 0 && sortsAsNumber(result_.columnType(field));
+            if (!matches(parseCondition(f.condition, numeric), v)) return false;
+        }
+    }
+    return true;
+}
+
+void GridRows::rebuild() {
+    const int n = result_.isNull() ? 0 : result_.rowCount();
+    index_.clear();
+    // 1. Filter: the rows that pass every column's filter, in the result's order.
+    if (filters_.empty()) {
+        index_.resize(n);
+        std::iota(index_.begin(), index_.end(), 0);
+    } else {
+        std::vector<PreparedFilter> prepared;
+        for (auto& [column, f] : filters_) {
+            PreparedFilter p;
+            p.field = fieldOf(column);
+            p.filter = &f;
+            if (f.byValues) p.values.insert(f.values.begin(), f.values.end());
+            p.hasCondition = !f.condition.empty();
+            if (p.hasCondition)
+                p.condition = parseCondition(
+                    f.condition, p.field >= 0 && sortsAsNumber(result_.columnType(p.field)));
+            prepared.push_back(std::move(p));
+        }
+        for (int row = 0; row < n; ++row) {
+            bool ok = true;
+            for (auto& p : prepared) {
+                bool null = p.field < 0 || result_.isNull(row, p.field);
+                if (p.filter->byValues) {
+                    if (null ? !p.filter->blanks
+                             : p.values.find(result_.value(row, p.field)) == p.values.end()) {
+                        ok = false;
+                        break;
+                    }
+                }
+                if (p.hasCondition && (null || !matches(p.condition, result_.value(row, p.field)))) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok) index_.push_back(row);
+        }
+    }
+    index_.shrink_to_fit();
+
+    // 2. Sort: grouped columns first, then the sort levels; ties keep the result's order.
+    std::vector<SortLevel> levels = groups_;
+    for (const SortLevel& s : sort_)
+        if (std::none_of(groups_.begin(), groups_.end(),
+                         [&](const SortLevel& g) { return g.column == s.column; }))
+            levels.push_back(s);
+    std::vector<Key> keys;
+    for (const SortLevel& l : levels) keys.push_back(makeKey(result_, fieldOf(l.column), l.descending));
+    if (!keys.empty() && n > 0) {
+        std::stable_sort(index_.begin(), index_.end(), [&](int32_t a, int32_t b) {
+            for (const Key& k : keys) {
+                int c = k.compare(a, b);
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+
+    // 3. Group: a new group starts at every level from the first grouped column that differs.
+    groupList_.clear();
+    const int levelsCount = static_cast<int>(groups_.size());
+    if (levelsCount > 0 && !index_.empty()) {
+        std::vector<int> open(levelsCount, -1);
+        for (int p = 0, count = rowCount(); p < count; ++p) {
+            int from = 0;
+            if (p > 0) {
+                from = levelsCount;
+                for (int l = 0; l < levelsCount; ++l)
+                    if (keys[l].compare(index_[p - 1], index_[p]) != 0) {
+                        from = l;
+                        break;
+                    }
+            }
+            for (int l = from; l < levelsCount; ++l) {
+                if (open[l] >= 0) groupList_[open[l]].count = p - groupList_[open[l]].first;
+                open[l] = static_cast<int>(groupList_.size());
+                groupList_.push_back(Group{p, 0, l, false});
+            }
+        }
+        for (int l = 0; l < levelsCount; ++l)
+            groupList_[open[l]].count = rowCount() - groupList_[open[l]].first;
+        for (Group& g : groupList_) g.expanded = isExpanded(g);
+    }
+    groupList_.shrink_to_fit();
+    rebuildDisplay();
+}
+
+std::string GridRows::groupPath(const Group& g) const {
+    std::string path;
+    int row = index_[g.first];
+    for (int l = 0; l <= g.level; ++l) {
+        int column = groups_[l].column;
+        path += std::to_string(column);
+        if (isNull(row, column))
+            path += '\x1e';
+        else
+            path.append(1, '=').append(value(row, column));
+        path += '\x1f';
+    }
+    return path;
+}
+
+bool GridRows::isExpanded(const Group& g) const {
+    if (toggled_.empty()) return allExpanded_;
+    return allExpanded_ != toggled_.contains(groupPath(g));
+}
+
+void GridRows::rebuildDisplay() {
+    display_.clear();
+    if (groups_.empty()) {
+        display_.shrink_to_fit();
+        return;
+    }
+    const int last = static_cast<int>(groups_.size()) - 1;
+    int hiddenBelow = -1;  // groups deeper than this level are inside a collapsed group
+    for (int g = 0, n = groupCount(); g < n; ++g) {
+        const Group& grp = groupList_[g];
+        if (hiddenBelow >= 0 && grp.level > hiddenBelow) continue;
+        hiddenBelow = -1;
+        display_.push_back(-(g + 1));
+        if (!grp.expanded) {
+            hiddenBelow = grp.level;
+            continue;
+        }
+        if (grp.level == last)
+            for (int p = grp.first; p < grp.first + grp.count; ++p) display_.push_back(p);
+    }
+    display_.shrink_to_fit();
+}
+
+int GridRows::positionOf(int row) const {
+    auto it = std::find(index_.begin(), index_.end(), row);
+    return it == index_.end() ? -1 : static_cast<int>(it - index_.begin());
+}
+
+int GridRows::displayCount() const {
+    return groups_.empty() ? rowCount() : static_cast<int>(display_.size());
+}
+
+GridRows::Item GridRows::displayItem(int i) const {
+    if (groups_.empty()) return Item{false, 0, i};
+    int32_t e = display_[i];
+    if (e >= 0) return Item{false, static_cast<int>(groups_.size()), e};
+    int g = -e - 1;
+    return Item{true, groupList_[g].level, g};
+}
+
+void GridRows::setExpanded(int g, bool expanded) {
+    Group& grp = groupList_[g];
+    if (grp.expanded == expanded) return;
+    grp.expanded = expanded;
+    std::string path = groupPath(grp);
+    if (expanded != allExpanded_)
+        toggled_.insert(path);
+    else
+        toggled_.erase(path);
+    rebuildDisplay();
+}
+
+void GridRows::setAllExpanded(bool expanded) {
+    allExpanded_ = expanded;
+    toggled_.clear();
+    for (Group& g : groupList_) g.expanded = expanded;
+    rebuildDisplay();
+}
+
+void GridRows::reveal(int position) {
+    bool changed = false;
+    for (Group& g : groupList_) {
+        if (g.first <= position && position < g.first + g.count && !g.expanded) {
+            g.expanded = true;
+            std::string path = groupPath(g);
+            if (allExpanded_) toggled_.erase(path); else toggled_.insert(path);
+            changed = true;
+        }
+    }
+    if (changed) rebuildDisplay();
+}
+
+int GridRows::displayIndexOf(int position) const {
+    if (position < 0) return -1;
+    if (groups_.empty()) return position < rowCount() ? position : -1;
+    int found = -1;
+    for (int i = 0, n = displayCount(); i < n; ++i) {
+        int32_t e = display_[i];
+        if (e >= 0) {
+            if (e == position) return i;
+        } else {
+            const Group& g = groupList_[-e - 1];
+            if (g.first <= position && position < g.first + g.count) found = i;
+            else if (g.first > position) break;
+        }
+    }
+    return found;
+}
+
+int GridRows::positionAt(int displayIndex) const {
+    if (displayIndex < 0 || displayIndex >= displayCount()) return -1;
+    Item it = displayItem(displayIndex);
+    return it.group ? groupList_[it.index].first : it.index;
+}
+
+std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull) const {
+    hasNull = false;
+    std::vector<std::string_view> out;
+    int field = fieldOf(column);
+    int n = result_.isNull() ? 0 : result_.rowCount();
+    if (field < 0) {
+        hasNull = n > 0;
+        return out;
+    }
+    std::unordered_set<std::string_view> seen;
+    for (int row = 0; row < n; ++row) {
+        if (result_.isNull(row, field)) {
+            hasNull = true;
+            continue;
+        }
+        if (seen.insert(result_.value(row, field)).second) out.push_back(result_.value(row, field));
+    }
+    if (sortsAsNumber(result_.columnType(field))) {
+        std::vector<std::pair<double, std::string_view>> keyed;
+        keyed.reserve(out.size());
+        for (auto v : out) {
+            double d = 0;
+            parseNumber(v, d);
+            keyed.emplace_back(d, v);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+    } else {
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
+std::size_t GridRows::memoryBytes() const {
+    std::size_t bytes = sizeof(*this) + index_.capacity() * sizeof(int32_t) +
+                        display_.capacity() * sizeof(int32_t) +
+                        groupList_.capacity() * sizeof(Group) + fieldOf_.capacity() * sizeof(int);
+    for (auto& s : toggled_) bytes += s.capacity() + 32;
+    return bytes;
+}
+
+}  // namespace vantrel::grid

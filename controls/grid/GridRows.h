@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "data/pg/Result.h"
+
+namespace vantrel::grid {
+
+// One level of sorting or grouping: a grid column and its direction.
+struct SortLevel {
+    int column = -1;
+    bool descending = false;
+    bool operator==(const SortLevel&) const = default;
+};
+
+// The filter of one grid column: a set of checked values and/or a text condition.
+//
+// A condition is an operator followed by a value ("= x", "<> x", "< x", "<= x", "> x",
+// ">= x"), compared as numbers in numeric columns and as text otherwise; a condition without an
+// operator keeps the rows whose value contains the text, without regard to ASCII letter case.
+// Null values pass only the value list, through `blanks`.
+struct ColumnFilter {
+    bool byValues = false;            // only rows with a checked value pass
+    std::vector<std::string> values;  // checked values, in the server's text
+    bool blanks = false;              // with byValues: null values pass
+    std::string condition;            // empty for none
+    bool active() const { return byValues || !condition.empty(); }
+};
+
+// The rows a grid shows, over a fetched result read in place: the rows that pass the filters,
+// in the order of the sort levels, cut into groups. The result is never changed or copied;
+// the order is an index of row numbers (4 bytes a row). Grouped columns sort first.
+class GridRows {
+public:
+    struct Group {
+        int32_t first = 0;  // first data position of the group
+        int32_t count = 0;  // data rows in it
+        int32_t level = 0;  // 0 for the outermost grouping
+        bool expanded = false;
+    };
+    struct Item {
+        bool group = false;
+        int level = 0;  // groups: their level; data rows: the number of grouping levels
+        int index = 0;  // data position, or group number
+    };
+
+    // Binds a result: fieldOfColumn gives the result column of each grid column, -1 when the
+    // result lacks it (its values are null). The settings are kept and applied to the new rows.
+    void setResult(pg::Result result, std::vector<int> fieldOfColumn);
+    void clear();
+    const pg::Result& result() const { return result_; }
+    int columnCount() const { return static_cast<int>(fieldOf_.size()); }
+    int fieldOf(int column) const;
+
+    bool isNull(int row, int column) const;
+    std::string_view value(int row, int column) const;
+
+    void setSortLevels(std::vector<SortLevel> levels);
+    const std::vector<SortLevel>& sortLevels() const { return sort_; }
+    void setGroupLevels(std::vector<SortLevel> levels);
+    const std::vector<SortLevel>& groupLevels() const { return groups_; }
+    void setFilter(int column, ColumnFilter filter);
+    void clearFilters();
+    const std::map<int, ColumnFilter>& filters() const { return filters_; }
+    // Whether the row passes every filter.
+    bool passes(int row) const;
+
+    // Rows passing the filters, in display order: data positions 0 .. rowCount()-1.
+    int rowCount() const { return static_cast<int>(index_.size()); }
+    int rowAt(int position) const { return index_[position]; }
+    // Data position of a result row, -1 when filtered out.
+    int positionOf(int row) const;
+
+    // The list the view shows: group rows and the data rows of expanded groups.
+    int displayCount() const;
+    Item displayItem(int i) const;
+    int groupCount() const { return static_cast<int>(groupList_.size()); }
+    const Group& group(int g) const { return groupList_[g]; }
+    void setExpanded(int g, bool expanded);
+    void setAllExpanded(bool expanded);
+    // Expands the groups holding a data position so that it is shown.
+    void reveal(int position);
+    // The display row of a data position; when a collapsed group hides it, that group's row.
+    int displayIndexOf(int position) const;
+    // The first data position at or under a display row.
+    int positionAt(int displayIndex) const;
+
+    // Distinct non-null values of a column over all rows, sorted as the column sorts.
+    std::vector<std::string_view> distinctValues(int column, bool& hasNull) const;
+
+    // Bytes held beyond the result (row index, display list, groups).
+    std::size_t memoryBytes() const;
+
+private:
+    void rebuild();
+    void rebuildDisplay();
+    std::string groupPath(const Group& g) const;
+    bool isExpanded(const Group& g) const;
+
+    pg::Result result_;
+    std::vector<int> fieldOf_;
+    std::vector<SortLevel> sort_, groups_;
+    std::map<int, ColumnFilter> filters_;
+    std::vector<int32_t> index_;
+    std::vector<Group> groupList_;
+    std::vector<int32_t> display_;  // >= 0: data position; < 0: -(group + 1)
+    // Groups whose state differs from allExpanded_, by the values leading to them.
+    std::unordered_set<std::string> toggled_;
+    bool allExpanded_ = false;
+};
+
+}  // namespace vantrel::grid
