@@ -85,6 +85,12 @@ std::string_view Workbook::cellText(int s, int row, int column, const RegionalSe
                                     std::string& out) const {
     const Cell* c = findCell(s, row, column);
     if (!c) return {};
+    return cellText(s, *c, rs, out);
+}
+
+std::string_view Workbook::cellText(int s, const Cell& cell, const RegionalSettings& rs,
+                                    std::string& out) const {
+    const Cell* c = &cell;
     out.clear();
     switch (c->type) {
     case Cell::Type::Blank: return {};

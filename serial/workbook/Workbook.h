@@ -75,6 +75,9 @@ public:
     // strings (valid until the next edit) or into scratch.
     std::string_view cellText(int sheet, int row, int column, const RegionalSettings& rs,
                               std::string& scratch) const;
+    // The text of a stored cell of the sheet (for walking a sheet's rows quickly).
+    std::string_view cellText(int sheet, const Cell& cell, const RegionalSettings& rs,
+                              std::string& scratch) const;
     // The value of a constant cell, or a formula's computed result.
     Value cellValue(int sheet, int row, int column) const;
     // A formula cell's formula without the leading "="; empty for any other cell.
@@ -128,6 +131,7 @@ public:
 
 private:
     friend class WorkbookReader;
+    friend class WorkbookLoader;
     friend class WorkbookHost;
     struct Style {
         NumberClass numberClass = NumberClass::General;

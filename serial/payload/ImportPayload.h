@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/RegionalSettings.h"
+#include "serial/workbook/Workbook.h"
+
+namespace vantrel {
+
+// The JSON text that "Importa" hands to the server for one sheet: one object per data row
+// (row indexes 1 to rowCount - 1) with serial_no, cod_art, data_doc and nr_doc taken from
+// columns D, P, M and A as cell texts. No whitespace; "[]" when there are no data rows.
+class ImportPayload {
+public:
+    static std::string build(const workbook::Workbook& book, int sheet, const RegionalSettings& rs);
+    // Appends text as a JSON string: " \ / and \b \f \n \r \t escaped with a reverse solidus,
+    // the other control characters as \u00XX, everything else unchanged.
+    static void appendString(std::string& out, std::string_view text);
+};
+
+}  // namespace vantrel

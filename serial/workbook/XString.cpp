@@ -1,0 +1,125 @@
+#include "serial/workbook/XString.h"
+
+#include <cstdint>
+
+namespace vantrel::workbook {
+namespace {
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+// The code unit of an _xHHHH_ escape at s[i], or -1.
+int escapeAt(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+    int v = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        char c = s[k];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// Length of the valid UTF-8 sequence at s[i] and its code point, or 0.
+std::size_t utf8At(std::string_view s, std::size_t i, std::uint32_t& cp) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    std::size_t n;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+void XString::appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+
+std::string_view XString::clean(std::string_view raw, std::string& scratch, bool escapes) {
+    bool plain = true;
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (escapes && c == '_')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return raw;
+    scratch.clear();
+    scratch.reserve(raw.size());
+    std::size_t i = 0;
+    bool changed = false;
+    while (i < raw.size()) {
+        int unit = escapes ? escapeAt(raw, i) : -1;
+        if (unit >= 0) {
+            changed = true;
+            std::uint32_t cp = static_cast<std::uint32_t>(unit);
+            i += 7;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                int low = escapeAt(raw, i);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                    i += 7;
+                } else {
+                    cp = kReplacement;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = kReplacement;
+            }
+            appendUtf8(scratch, cp);
+            continue;
+        }
+        std::uint32_t cp;
+        std::size_t n = utf8At(raw, i, cp);
+        if (n == 0) {
+            changed = true;
+            appendUtf8(scratch, kReplacement);
+            ++i;
+            continue;
+        }
+        scratch.append(raw.substr(i, n));
+        i += n;
+    }
+    if (!changed) return raw;
+    return scratch;
+}
+
+}  // namespace vantrel::workbook

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "serial/workbook/ByteSource.h"
+
+namespace vantrel::workbook {
+
+// A pull reader of XML streams, made for the parts of a workbook: elements, attributes, text
+// and CDATA, with comments and processing instructions skipped. It refuses document type
+// declarations (so no entity is ever defined or expanded), knows only the five predefined
+// entities and character references, checks that tags nest and close, and bounds the depth.
+// Names are given without their namespace prefix. Views stay valid until the next call.
+class XmlReader {
+public:
+    enum class Token { Start, End, Text, Eof };
+    struct Attribute {
+        std::string_view name;  // local name
+        std::string_view raw;   // value as written (entities not yet decoded)
+    };
+
+    explicit XmlReader(ByteSource& source);
+
+    Token next();
+    // Start/End: the element's local name. Text: the decoded text.
+    std::string_view name() const { return name_; }
+    std::string_view text() const { return text_; }
+    // Start: the attributes.
+    const std::vector<Attribute>& attributes() const { return attrs_; }
+    // The decoded value of an attribute of the current Start; false when it is absent.
+    bool attribute(std::string_view localName, std::string_view& value);
+    int depth() const { return static_cast<int>(stackLengths_.size()); }
+    // Skips to the End of the current element (call right after its Start).
+    void skipElement();
+
+    [[noreturn]] void fail(const std::string& what) const;
+
+    static constexpr int kMaxDepth = 256;
+    static constexpr std::size_t kMaxToken = std::size_t{64} << 20;
+
+private:
+    bool fill(std::size_t keepFrom);
+    bool parseTag();
+    std::string_view decode(std::string_view raw, std::string& scratch);
+
+    ByteSource& source_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    std::uint64_t consumed_ = 0;  // bytes dropped from the front of the buffer so far
+
+    std::string_view name_, text_;
+    std::vector<Attribute> attrs_;
+    std::string textScratch_, attrScratch_;
+    bool pendingEnd_ = false;
+    Token lastKind_ = Token::Eof;
+    std::string stackNames_;  // qualified names of the open elements, one after another
+    std::vector<std::uint32_t> stackLengths_;
+    bool started_ = false;
+};
+
+}  // namespace vantrel::workbook

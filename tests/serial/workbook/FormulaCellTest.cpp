@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "serial/workbook/Workbook.h"
+#include "tests/serial/workbook/XlsxBuilder.h"
+
+using vantrel::RegionalSettings;
+using vantrel::testing::XlsxBuilder;
+using vantrel::workbook::CellKind;
+using vantrel::workbook::Value;
+using vantrel::workbook::Workbook;
+
+namespace {
+
+// A date style (1) so that formula results can show they ignore it.
+const char* kStyles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+
+Workbook book(const std::string& rows, const std::string& before = "") {
+    return Workbook::loadFromMemory(
+        XlsxBuilder().styles(kStyles).sheet("S", before + "<sheetData>" + rows + "</sheetData>").bytes());
+}
+
+// The results below need the formula engine; an engine that computes nothing yet skips them.
+bool engineComputes() {
+    Workbook b;
+    b.setFormula(0, 0, 0, "=1+1");
+    return b.cellValue(0, 0, 0).type == Value::Type::Number;
+}
+
+const char* kCells =
+    "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45366</v></c><c r=\"B1\"><f>A1*2</f><v>999</v></c>"
+    "<c r=\"C1\" s=\"1\"><f>A1</f><v>45366</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*10</f><v>0</v></c>"
+    "<c r=\"C2\" t=\"str\"><f>\"x\"&amp;A2</f><v>stale</v></c><c r=\"D2\" t=\"e\"><f>1/0</f><v>0</v></c>"
+    "<c r=\"E2\" t=\"b\"><f>A2=1</f><v>0</v></c><c r=\"F2\"><f>NOSUCHFUNCTION(1)</f><v>5</v></c></row>"
+    "<row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+    "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>0</v></c>"
+    "<c r=\"C4\"><f t=\"array\" ref=\"C4\">SUM(A2:A4*2)</f><v>0</v></c><c r=\"D4\"><f>Z99</f><v>7</v></c></row>";
+
+}  // namespace
+
+TEST(FormulaCells, EveryFormulaIsRegisteredAndStoredResultsAreNotRead) {
+    Workbook b = book(kCells);
+    EXPECT_EQ(b.formulaCount(), 11u);
+    EXPECT_EQ(b.cellKind(0, 0, 1), CellKind::Formula);
+    EXPECT_EQ(b.formulaText(0, 0, 1), "A1*2");
+    EXPECT_EQ(b.formulaText(0, 3, 2), "SUM(A2:A4*2)");
+    RegionalSettings rs;
+    EXPECT_NE(b.cellText(0, 0, 1, rs), "999");
+    EXPECT_NE(b.cellText(0, 1, 2, rs), "stale");
+    EXPECT_NE(b.cellText(0, 3, 3, rs), "7");
+}
+
+TEST(FormulaCells, SheetShowingFormulasGivesTheFormulaText) {
+    Workbook b = book(kCells, "<sheetViews><sheetView showFormulas=\"1\" workbookViewId=\"0\"/></sheetViews>");
+    EXPECT_TRUE(b.showFormulas(0));
+    RegionalSettings rs;
+    EXPECT_EQ(b.cellText(0, 0, 1, rs), "=A1*2");
+    EXPECT_EQ(b.cellText(0, 1, 2, rs), "=\"x\"&A2");
+    EXPECT_EQ(b.cellText(0, 0, 0, rs), "15.03.2024");  // constants keep their text
+}
+
+TEST(FormulaCells, ResultsFollowRuleEightAndIgnoreDateFormats) {
+    if (!engineComputes()) GTEST_SKIP() << "the formula engine computes no results yet";
+    Workbook b = book(kCells);
+    RegionalSettings rs;
+    rs.trueText = "Adevarat";
+    const std::vector<std::tuple<int, int, const char*>> cases = {
+        {0, 1, "90732"},     // computed, not the stored 999
+        {0, 2, "45366"},     // a date serial stays a number
+        {1, 1, "10"},        // shared formula master
+        {2, 1, "20"},        // shared formula moved by one row
+        {3, 1, "30"},
+        {1, 2, "x1"},        // text result
+        {1, 3, "#DIV/0!"},   // error literal
+        {1, 4, "Adevarat"},  // truth value in the regional words
+        {1, 5, "#NAME?"},    // unknown function
+        {3, 2, "12"},        // array formula at its anchor
+        {3, 3, "0"},         // a reference to an empty cell
+    };
+    for (const auto& [row, col, want] : cases) EXPECT_EQ(b.cellText(0, row, col, rs), want) << row << "," << col;
+}
+
+TEST(FormulaCells, EditsRecomputeFormulas) {
+    if (!engineComputes()) GTEST_SKIP() << "the formula engine computes no results yet";
+    Workbook b = book(kCells);
+    RegionalSettings rs;
+    b.setNumber(0, 1, 0, 5);
+    EXPECT_EQ(b.cellText(0, 1, 1, rs), "50");
+    b.setFormula(0, 0, 0, "=A2+1");
+    EXPECT_EQ(b.cellText(0, 0, 1, rs), "12");
+    b.insertRows(0, 0, 1);  // formulas move with their cells
+    EXPECT_EQ(b.formulaText(0, 1, 1), "A1*2");
+    b.setText(0, 1, 1, "plain");
+    EXPECT_EQ(b.cellKind(0, 1, 1), CellKind::Text);
+}

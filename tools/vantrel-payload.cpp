@@ -1,0 +1,71 @@
+// vantrel-payload [--decimal-separator C] [--short-date FORMAT] [--long-time FORMAT] FILE
+// Prints the JSON payload that "Importa" sends for the active sheet of FILE.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/Error.h"
+#include "serial/payload/ImportPayload.h"
+#include "serial/workbook/Workbook.h"
+#include "tools/LocaleFormats.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: vantrel-payload [--decimal-separator C] [--short-date FORMAT] "
+               "[--long-time FORMAT] FILE\n"
+               "FORMAT uses the letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap.\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    vantrel::RegionalSettings rs = vantrel::LocaleFormats::fromCurrentLocale();
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--decimal-separator") {
+            if (!value(rs.decimalSeparator)) return usage();
+        } else if (arg == "--short-date") {
+            if (!value(rs.shortDateFormat)) return usage();
+        } else if (arg == "--long-time") {
+            if (!value(rs.longTimeFormat)) return usage();
+        } else if (arg == "-h" || arg == "--help") {
+            usage();
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            return usage();
+        } else {
+            if (arg == "--") {
+                if (i + 1 >= argc) return usage();
+                arg = argv[++i];
+            }
+            if (!file.empty()) return usage();
+            file = arg;
+        }
+    }
+    if (file.empty()) return usage();
+    std::string payload;
+    try {
+        vantrel::workbook::Workbook book = vantrel::workbook::Workbook::load(file);
+        payload = vantrel::ImportPayload::build(book, book.activeSheet(), rs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    if (std::fwrite(payload.data(), 1, payload.size(), stdout) != payload.size() || std::fflush(stdout) != 0) {
+        std::perror("vantrel-payload");
+        return 1;
+    }
+    return 0;
+}
