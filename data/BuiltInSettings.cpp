@@ -13,8 +13,9 @@ BuiltInSettings BuiltInSettings::compiled() {
     // keeps the compiler from folding the plain text back into the binary.
     s.password.resize(sizeof(builtin::encodedPassword) - 1);
     for (std::size_t i = 0; i + 1 < sizeof(builtin::encodedPassword); ++i)
-        s.password[i] = static_cast<char>(builtin::encodedPassword[i] ^
-                                          static_cast<unsigned char>(builtin::passwordKey + i * 167));
+        s.password[i] =
+            static_cast<char>(builtin::encodedPassword[i] ^
+                              static_cast<unsigned char>(builtin::passwordKey + i * 167));
     return s;
 }
 

@@ -25,7 +25,8 @@ double bestSeconds(int runs, const std::function<void()>& f) {
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -45,11 +46,14 @@ int main(int argc, char** argv) {
     auto& server = test::PgServer::tls();
     std::string db = server.createDatabase("bench");
     server.execFile(db, std::string(VANTREL_SOURCE_DIR) + "/data/sql/company.sql");
-    server.exec(db, "INSERT INTO serial_no (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i, "
-                    "nr_luni_garantie, data_expirare, lot) "
-                    "SELECT 'SN' || lpad(i::text, 8, '0'), 'ART-' || (i % 500), date '2024-01-01' + i % 700, "
-                    "'NIR', 'NIR' || i / 10, 'ana', 24, date '2026-01-01' + i % 700, 'L' || i / 1000 "
-                    "FROM generate_series(1, " + std::to_string(rows) + ") AS g(i); ANALYZE serial_no;");
+    server.exec(
+        db,
+        "INSERT INTO serial_no (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i, "
+        "nr_luni_garantie, data_expirare, lot) "
+        "SELECT 'SN' || lpad(i::text, 8, '0'), 'ART-' || (i % 500), date '2024-01-01' + i % 700, "
+        "'NIR', 'NIR' || i / 10, 'ana', 24, date '2026-01-01' + i % 700, 'L' || i / 1000 "
+        "FROM generate_series(1, " +
+            std::to_string(rows) + ") AS g(i); ANALYZE serial_no;");
 
     pg::ConnectionSettings settings;
     settings.host = server.host();
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
 
     // A bare libpq connection with the same settings for the reference figure.
     std::string info = "host=" + settings.host + " port=" + std::to_string(settings.port) +
-                       " dbname=" + db + " user=tav password=" + settings.password + " sslmode=prefer";
+                       " dbname=" + db + " user=tav password=" + settings.password +
+                       " sslmode=prefer";
     std::unique_ptr<PGconn, void (*)(PGconn*)> bare(PQconnectdb(info.c_str()), PQfinish);
     if (PQstatus(bare.get()) != CONNECTION_OK) {
         std::fprintf(stderr, "%s", PQerrorMessage(bare.get()));
@@ -69,7 +74,8 @@ int main(int argc, char** argv) {
     }
     int fetched = 0;
     double raw = bestSeconds(runs, [&] {
-        PGresult* res = PQexecParams(bare.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PGresult* res =
+            PQexecParams(bare.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         fetched = PQntuples(res);
         PQclear(res);
     });

@@ -75,13 +75,25 @@ void Connection::connect() {
     // Keepalives probe an idle link; tcp_user_timeout bounds unacknowledged data. Together
     // they report a vanished server after about linkTimeoutSeconds.
     int link = s.linkTimeoutSeconds > 3 ? s.linkTimeoutSeconds : 3;
-    std::string idle = std::to_string(link / 3), interval = std::to_string(link / 6 > 0 ? link / 6 : 1),
-                count = "4", userTimeout = std::to_string(link * 1000);
-    const char* keys[] = {"host",          "port",       "dbname",         "user",
-                          "password",      "sslmode",    "gssencmode",     "connect_timeout",
-                          "keepalives",    "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "client_encoding",
-                          "application_name", nullptr};
+    std::string idle = std::to_string(link / 3),
+                interval = std::to_string(link / 6 > 0 ? link / 6 : 1), count = "4",
+                userTimeout = std::to_string(link * 1000);
+    const char* keys[] = {"host",
+                          "port",
+                          "dbname",
+                          "user",
+                          "password",
+                          "sslmode",
+                          "gssencmode",
+                          "connect_timeout",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "client_encoding",
+                          "application_name",
+                          nullptr};
     const char* values[] = {s.host.c_str(),
                             port.c_str(),
                             s.database.c_str(),
@@ -100,7 +112,8 @@ void Connection::connect() {
                             nullptr};
     std::unique_ptr<PGconn, Finish> conn(PQconnectdbParams(keys, values, 0));
     if (!conn) throw ConnectError("out of memory");
-    if (PQstatus(conn.get()) != CONNECTION_OK) throw ConnectError(trimmed(PQerrorMessage(conn.get())));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw ConnectError(trimmed(PQerrorMessage(conn.get())));
     // Messages carry the error and its detail, not the server-side call stack.
     PQsetErrorContextVisibility(conn.get(), PQSHOW_CONTEXT_NEVER);
     conn_ = std::move(conn);

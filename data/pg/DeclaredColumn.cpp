@@ -12,35 +12,48 @@ enum class Family { Text, Boolean, Integer, Float, Date, Timestamp, Other };
 
 Family familyOf(ColumnType type) {
     switch (type) {
-    case ColumnType::Text:
-    case ColumnType::Memo: return Family::Text;
-    case ColumnType::Boolean: return Family::Boolean;
-    case ColumnType::Integer: return Family::Integer;
-    case ColumnType::Float: return Family::Float;
-    case ColumnType::Date: return Family::Date;
-    case ColumnType::Timestamp: return Family::Timestamp;
+        case ColumnType::Text:
+        case ColumnType::Memo:
+            return Family::Text;
+        case ColumnType::Boolean:
+            return Family::Boolean;
+        case ColumnType::Integer:
+            return Family::Integer;
+        case ColumnType::Float:
+            return Family::Float;
+        case ColumnType::Date:
+            return Family::Date;
+        case ColumnType::Timestamp:
+            return Family::Timestamp;
     }
     return Family::Other;
 }
 
 Family familyOf(Oid type) {
     switch (type) {
-    case oid::Text:
-    case oid::Varchar:
-    case oid::Bpchar:
-    case oid::Name:
-    case oid::Char: return Family::Text;
-    case oid::Bool: return Family::Boolean;
-    case oid::Int2:
-    case oid::Int4:
-    case oid::Int8: return Family::Integer;
-    case oid::Float4:
-    case oid::Float8:
-    case oid::Numeric: return Family::Float;
-    case oid::Date: return Family::Date;
-    case oid::Timestamp:
-    case oid::TimestampTz: return Family::Timestamp;
-    default: return Family::Other;
+        case oid::Text:
+        case oid::Varchar:
+        case oid::Bpchar:
+        case oid::Name:
+        case oid::Char:
+            return Family::Text;
+        case oid::Bool:
+            return Family::Boolean;
+        case oid::Int2:
+        case oid::Int4:
+        case oid::Int8:
+            return Family::Integer;
+        case oid::Float4:
+        case oid::Float8:
+        case oid::Numeric:
+            return Family::Float;
+        case oid::Date:
+            return Family::Date;
+        case oid::Timestamp:
+        case oid::TimestampTz:
+            return Family::Timestamp;
+        default:
+            return Family::Other;
     }
 }
 
@@ -102,45 +115,71 @@ DeclaredColumn parseOne(std::string_view item) {
 
 std::string_view typeName(ColumnType type) {
     switch (type) {
-    case ColumnType::Text: return "String";
-    case ColumnType::Memo: return "Memo";
-    case ColumnType::Boolean: return "Boolean";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::Float: return "Float";
-    case ColumnType::Date: return "Date";
-    case ColumnType::Timestamp: return "DateTime";
+        case ColumnType::Text:
+            return "String";
+        case ColumnType::Memo:
+            return "Memo";
+        case ColumnType::Boolean:
+            return "Boolean";
+        case ColumnType::Integer:
+            return "Integer";
+        case ColumnType::Float:
+            return "Float";
+        case ColumnType::Date:
+            return "Date";
+        case ColumnType::Timestamp:
+            return "DateTime";
     }
     return "Unknown";
 }
 
 std::string resultTypeName(Oid type, int modifier) {
     switch (type) {
-    case oid::Varchar:
-    case oid::Bpchar: return modifier >= 0 ? "String" : "Memo";
-    case oid::Name:
-    case oid::Char: return "String";
-    case oid::Text: return "Memo";
-    case oid::Bool: return "Boolean";
-    case oid::Int2:
-    case oid::Int4:
-    case oid::Int8: return "Integer";
-    case oid::Float4:
-    case oid::Float8:
-    case oid::Numeric: return "Float";
-    case oid::Date: return "Date";
-    case oid::Timestamp:
-    case oid::TimestampTz: return "DateTime";
-    case oid::Bytea: return "bytea";
-    case oid::Oid_: return "oid";
-    case oid::Json: return "json";
-    case oid::Xml: return "xml";
-    case oid::Money: return "money";
-    case oid::Time: return "time";
-    case oid::Interval: return "interval";
-    case oid::TimeTz: return "timetz";
-    case oid::Uuid: return "uuid";
-    case oid::Jsonb: return "jsonb";
-    default: return "type " + std::to_string(type);
+        case oid::Varchar:
+        case oid::Bpchar:
+            return modifier >= 0 ? "String" : "Memo";
+        case oid::Name:
+        case oid::Char:
+            return "String";
+        case oid::Text:
+            return "Memo";
+        case oid::Bool:
+            return "Boolean";
+        case oid::Int2:
+        case oid::Int4:
+        case oid::Int8:
+            return "Integer";
+        case oid::Float4:
+        case oid::Float8:
+        case oid::Numeric:
+            return "Float";
+        case oid::Date:
+            return "Date";
+        case oid::Timestamp:
+        case oid::TimestampTz:
+            return "DateTime";
+        case oid::Bytea:
+            return "bytea";
+        case oid::Oid_:
+            return "oid";
+        case oid::Json:
+            return "json";
+        case oid::Xml:
+            return "xml";
+        case oid::Money:
+            return "money";
+        case oid::Time:
+            return "time";
+        case oid::Interval:
+            return "interval";
+        case oid::TimeTz:
+            return "timetz";
+        case oid::Uuid:
+            return "uuid";
+        case oid::Jsonb:
+            return "jsonb";
+        default:
+            return "type " + std::to_string(type);
     }
 }
 
@@ -159,8 +198,7 @@ void checkDeclaredColumns(const std::string& statementName, const Result& result
                           const std::vector<DeclaredColumn>& columns) {
     for (const DeclaredColumn& col : columns) {
         int index = result.findColumn(col.name);
-        if (index < 0)
-            throw Error(statementName + ": Field '" + col.name + "' not found");
+        if (index < 0) throw Error(statementName + ": Field '" + col.name + "' not found");
         Oid actual = result.columnType(index);
         if (familyOf(actual) != familyOf(col.type))
             throw Error(statementName + ": Type mismatch for field '" + col.name +

@@ -10,9 +10,7 @@ bool isIdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
 }
-bool isIdentChar(char c) {
-    return isIdentStart(c) || std::isdigit(static_cast<unsigned char>(c));
-}
+bool isIdentChar(char c) { return isIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 
 // Index just past a quoted run that starts at sql[i] == quote; '' (or "") inside continues it.
 // With backslashEscapes, a backslash takes the next character as it stands.
@@ -21,8 +19,10 @@ std::size_t skipQuoted(std::string_view sql, std::size_t i, char quote, bool bac
         if (backslashEscapes && sql[i] == '\\') {
             ++i;
         } else if (sql[i] == quote) {
-            if (i + 1 < sql.size() && sql[i + 1] == quote) ++i;
-            else return i + 1;
+            if (i + 1 < sql.size() && sql[i + 1] == quote)
+                ++i;
+            else
+                return i + 1;
         }
     }
     return sql.size();
@@ -31,8 +31,8 @@ std::size_t skipQuoted(std::string_view sql, std::size_t i, char quote, bool bac
 // Index just past a $tag$...$tag$ body starting at sql[i] == '$', or i when it is not one.
 std::size_t skipDollarQuoted(std::string_view sql, std::size_t i) {
     std::size_t j = i + 1;
-    while (j < sql.size() && isIdentChar(sql[j]) && !(j == i + 1 && std::isdigit(
-                                                                          static_cast<unsigned char>(sql[j]))))
+    while (j < sql.size() && isIdentChar(sql[j]) &&
+           !(j == i + 1 && std::isdigit(static_cast<unsigned char>(sql[j]))))
         ++j;
     if (j >= sql.size() || sql[j] != '$') return i;
     std::string_view tag = sql.substr(i, j - i + 1);
@@ -60,8 +60,8 @@ std::size_t skipBlockComment(std::string_view sql, std::size_t i) {
 
 bool sameParameterName(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 NamedParameters parseNamedParameters(std::string_view sql) {
@@ -94,8 +94,9 @@ NamedParameters parseNamedParameters(std::string_view sql) {
             std::size_t end = i + 1;
             while (end < sql.size() && isIdentChar(sql[end])) ++end;
             std::string_view name = sql.substr(i + 1, end - i - 1);
-            auto found = std::find_if(out.names.begin(), out.names.end(),
-                                      [&](const std::string& n) { return sameParameterName(n, name); });
+            auto found =
+                std::find_if(out.names.begin(), out.names.end(),
+                             [&](const std::string& n) { return sameParameterName(n, name); });
             std::size_t number = found - out.names.begin() + 1;
             if (found == out.names.end()) out.names.emplace_back(name);
             copyTo(i);

@@ -44,7 +44,8 @@ public:
             std::string_view col = columnName(c);
             if (col.size() != name.size()) continue;
             bool same = true;
-            for (std::size_t i = 0; same && i < col.size(); ++i) same = lower(col[i]) == lower(name[i]);
+            for (std::size_t i = 0; same && i < col.size(); ++i)
+                same = lower(col[i]) == lower(name[i]);
             if (same) return c;
         }
         return -1;

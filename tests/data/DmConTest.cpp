@@ -14,7 +14,9 @@ using vantrel::test::tavSettings;
 
 namespace {
 
-std::string sqlFile(const char* name) { return std::string(VANTREL_SOURCE_DIR) + "/data/sql/" + name; }
+std::string sqlFile(const char* name) {
+    return std::string(VANTREL_SOURCE_DIR) + "/data/sql/" + name;
+}
 
 // A directory database and a company database loaded from data/sql with the demo data, and a
 // data module pointed at them the way the sign-in points it.
@@ -24,7 +26,8 @@ protected:
     std::string directoryDb = server.createDatabase("dir");
     std::string companyDb = server.createDatabase("company");
     TdmCon dm{BuiltInSettings{server.host(), server.port(), server.host(), PgServer::tavPassword}};
-    pg::Statement dsTavMobil{dm.conTavMob, "dsTavMobil", TdmCon::tavMobilSql(), TdmCon::tavMobilColumns()};
+    pg::Statement dsTavMobil{dm.conTavMob, "dsTavMobil", TdmCon::tavMobilSql(),
+                             TdmCon::tavMobilColumns()};
 
     void SetUp() override {
         server.execFile(directoryDb, sqlFile("directory.sql"));
@@ -38,7 +41,8 @@ protected:
     }
 
     std::string sha256Hex(const std::string& text) {
-        pg::Statement s(dm.conTav, "digest", "select encode(sha256(convert_to(:p, 'UTF8')), 'hex') as h");
+        pg::Statement s(dm.conTav, "digest",
+                        "select encode(sha256(convert_to(:p, 'UTF8')), 'hex') as h");
         s.setParam("p", text);
         s.open();
         return s.fieldText("h");
@@ -69,23 +73,24 @@ protected:
 
 TEST(DmCon, StartsWithBuiltInSettingsAndConnectsNothing) {
     TdmCon dm(BuiltInSettings{"dir.example", 6543, "company.example", "pw"});
-    EXPECT_EQ(dm.conTav.settings(),
-              (pg::ConnectionSettings{"company.example", 5432, "tav1", "tav", "pw", pg::SslMode::Require}));
+    EXPECT_EQ(dm.conTav.settings(), (pg::ConnectionSettings{"company.example", 5432, "tav1", "tav",
+                                                            "pw", pg::SslMode::Require}));
     EXPECT_TRUE(dm.conTav.disconnectedMode());
-    EXPECT_EQ(dm.conTavMob.settings(),
-              (pg::ConnectionSettings{"dir.example", 6543, "tav_mob", "tav", "pw", pg::SslMode::Require}));
+    EXPECT_EQ(dm.conTavMob.settings(), (pg::ConnectionSettings{"dir.example", 6543, "tav_mob",
+                                                               "tav", "pw", pg::SslMode::Require}));
     EXPECT_FALSE(dm.conTavMob.disconnectedMode());
     EXPECT_FALSE(dm.conTav.isConnected());
     EXPECT_FALSE(dm.conTavMob.isConnected());
-    for (const pg::Statement* s : {&dm.dsEmitent, &dm.dsAplicatieMob, &dm.dsAplicatieMobEmitent, &dm.dsEu})
+    for (const pg::Statement* s :
+         {&dm.dsEmitent, &dm.dsAplicatieMob, &dm.dsAplicatieMobEmitent, &dm.dsEu})
         EXPECT_FALSE(s->isOpen()) << s->name();
     EXPECT_EQ(dm.dsEmitent.declaredColumns().size(), 65u);
     EXPECT_EQ(dm.dsAplicatieMob.declaredColumns().size(), 3u);
     EXPECT_EQ(dm.dsAplicatieMobEmitent.declaredColumns().size(), 3u);
     EXPECT_EQ(dm.dsEu.declaredColumns().size(), 117u);
     EXPECT_EQ(TdmCon::tavMobilColumns().size(), 7u);
-    for (const std::string* f : {&dm.glNumeFirma, &dm.glUser, &dm.glUserPass, &dm.glDataBase, &dm.glUserRol,
-                                 &dm.glEuPL, &dm.glJasIP, &dm.glJasProtocol})
+    for (const std::string* f : {&dm.glNumeFirma, &dm.glUser, &dm.glUserPass, &dm.glDataBase,
+                                 &dm.glUserRol, &dm.glEuPL, &dm.glJasIP, &dm.glJasProtocol})
         EXPECT_TRUE(f->empty());
     EXPECT_EQ(dm.GridTableViewStyleSheetDevExpress.caption, "DevExpress");
 
@@ -141,15 +146,17 @@ TEST_F(DmConTest, TheSignInStatementsOpenAgainstTheServerObjects) {
 }
 
 TEST_F(DmConTest, AMissingDeclaredColumnStopsTheStatementAndExtraColumnsDoNot) {
-    server.exec(companyDb, "ALTER TABLE emitent DROP COLUMN lang; ALTER TABLE eu ADD COLUMN extra text;"
-                           "ALTER TABLE eu ALTER COLUMN norma TYPE integer;");
+    server.exec(companyDb,
+                "ALTER TABLE emitent DROP COLUMN lang; ALTER TABLE eu ADD COLUMN extra text;"
+                "ALTER TABLE eu ALTER COLUMN norma TYPE integer;");
     dm.dsEmitent.setParam("pEmitent", "dan");
     dm.dsEmitent.setParam("pP", "dan123");
     EXPECT_EQ(messageOf([&] { dm.dsEmitent.open(); }), "dsEmitent: Field 'lang' not found");
     EXPECT_FALSE(dm.dsEmitent.isOpen());
     EXPECT_EQ(messageOf([&] { dm.dsEu.open(); }),
               "dsEu: Type mismatch for field 'norma', expecting: Float actual: Integer");
-    server.exec(companyDb, "ALTER TABLE eu ALTER COLUMN norma TYPE double precision; DELETE FROM eu;");
+    server.exec(companyDb,
+                "ALTER TABLE eu ALTER COLUMN norma TYPE double precision; DELETE FROM eu;");
     dm.dsEu.open();
     EXPECT_EQ(dm.dsEu.rowCount(), 0);
     EXPECT_EQ(dm.field("dsEujas_ip").text(), "");
@@ -158,27 +165,32 @@ TEST_F(DmConTest, AMissingDeclaredColumnStopsTheStatementAndExtraColumnsDoNot) {
 TEST_F(DmConTest, DemoDirectoryTakesTheCompanyAddressFromPsqlVariables) {
     std::string dir = server.createDatabase("dir");
     server.execFile(dir, sqlFile("directory.sql"));
-    std::string cmd = "psql -X -q -v ON_ERROR_STOP=1 '" + server.adminConninfo(dir) +
-                      "' -v company_host=db.example -v company_port=6432 -v company_db=firma1 -f '" +
-                      sqlFile("demo-directory.sql") + "' >/dev/null";
+    std::string cmd =
+        "psql -X -q -v ON_ERROR_STOP=1 '" + server.adminConninfo(dir) +
+        "' -v company_host=db.example -v company_port=6432 -v company_db=firma1 -f '" +
+        sqlFile("demo-directory.sql") + "' >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     dm.conTavMob.setDatabase(dir);
     dsTavMobil.setParam("pNumeFirma", "DEMO PLAIN");
     dsTavMobil.open();
     EXPECT_EQ(dsTavMobil.fieldText("ip") + " " + dsTavMobil.fieldText("port") + " " +
-                  dsTavMobil.fieldText("db_name") + " [" + dsTavMobil.fieldText("pw_hash_type") + "]",
+                  dsTavMobil.fieldText("db_name") + " [" + dsTavMobil.fieldText("pw_hash_type") +
+                  "]",
               "db.example 6432 firma1 []");
 }
 
 TEST_F(DmConTest, ImportInsertsThenUpdates) {
     import("ana", R"([{"serial_no":"X1","cod_art":"A1","data_doc":"05.03.2024","nr_doc":"N1"},)"
                   R"({"serial_no":" X2 ","cod_art":"","data_doc":"","nr_doc":"N2"}])");
-    EXPECT_EQ(query("select serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i from serial_no "
-                    "where serial_no like 'X%' order by 1"),
-              "X1|A1|2024-03-05|IMPORT|N1|ana\nX2|||IMPORT|N2|ana");
-    import("dan", R"([{"serial_no":"X1","cod_art":"A9","data_doc":"2024-12-31 10:00:00","nr_doc":"N9"}])");
-    EXPECT_EQ(query("select articol, data_doc_i, nr_doc_i, scv_i from serial_no where serial_no = 'X1'"),
-              "A9|2024-12-31|N9|dan");
+    EXPECT_EQ(
+        query("select serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i from serial_no "
+              "where serial_no like 'X%' order by 1"),
+        "X1|A1|2024-03-05|IMPORT|N1|ana\nX2|||IMPORT|N2|ana");
+    import("dan",
+           R"([{"serial_no":"X1","cod_art":"A9","data_doc":"2024-12-31 10:00:00","nr_doc":"N9"}])");
+    EXPECT_EQ(
+        query("select articol, data_doc_i, nr_doc_i, scv_i from serial_no where serial_no = 'X1'"),
+        "A9|2024-12-31|N9|dan");
     // The same serial number twice in one call: the later row wins.
     import("ana", R"([{"serial_no":"X3","cod_art":"B1","data_doc":"","nr_doc":""},)"
                   R"({"serial_no":"X3","cod_art":"B2","data_doc":"","nr_doc":""}])");
@@ -223,11 +235,22 @@ TEST_F(DmConTest, ImportReadsTheWorkstationDateFormats) {
         const char* date;  // empty: rejected
     };
     const Case cases[] = {
-        {"05.03.2024", "2024-03-05"}, {"5/3/2024", "2024-03-05"},   {"05-03-2024", "2024-03-05"},
-        {"2024-03-05", "2024-03-05"}, {"29.02.2024", "2024-02-29"}, {"05.03.24", "2024-03-05"},
-        {"05.03.2024 13:45:00", "2024-03-05"}, {"2024-03-05T08:00", "2024-03-05"},
-        {"3/5/2024 1:05 PM", "2024-05-03"}, {"29.02.2023", ""}, {"32.01.2024", ""},
-        {"05.13.2024", ""}, {"05.03-2024", ""}, {"abc", ""}, {"45356", ""}, {"00.01.2024", ""},
+        {"05.03.2024", "2024-03-05"},
+        {"5/3/2024", "2024-03-05"},
+        {"05-03-2024", "2024-03-05"},
+        {"2024-03-05", "2024-03-05"},
+        {"29.02.2024", "2024-02-29"},
+        {"05.03.24", "2024-03-05"},
+        {"05.03.2024 13:45:00", "2024-03-05"},
+        {"2024-03-05T08:00", "2024-03-05"},
+        {"3/5/2024 1:05 PM", "2024-05-03"},
+        {"29.02.2023", ""},
+        {"32.01.2024", ""},
+        {"05.13.2024", ""},
+        {"05.03-2024", ""},
+        {"abc", ""},
+        {"45356", ""},
+        {"00.01.2024", ""},
     };
     for (const Case& c : cases) {
         pg::Statement s(dm.conTav, "d", "select o_import_data_doc(:t) as d");

@@ -34,10 +34,16 @@ protected:
 
 TEST_F(PgTest, ValuesAreBoundAsTextNeverSpliced) {
     sql("CREATE TABLE t(w text); INSERT INTO t VALUES ('kept'); GRANT SELECT ON t TO tav;");
-    Statement s(con, "ds", "select :pValue as v, length(:PVALUE) as n, (select count(*) from t) as rows");
-    const std::string values[] = {"O'Brien",       "back\\slash\\",   "'; drop table t; --",
-                                  "$1 and :pValue", "\"quoted\"",      "\xC8\x98tefan \xC4\x83\xC3\xAE \xE6\x97\xA5 \xF0\x9F\x98\x80",
-                                  "",               "line\nbreak\ttab"};
+    Statement s(con, "ds",
+                "select :pValue as v, length(:PVALUE) as n, (select count(*) from t) as rows");
+    const std::string values[] = {"O'Brien",
+                                  "back\\slash\\",
+                                  "'; drop table t; --",
+                                  "$1 and :pValue",
+                                  "\"quoted\"",
+                                  "\xC8\x98tefan \xC4\x83\xC3\xAE \xE6\x97\xA5 \xF0\x9F\x98\x80",
+                                  "",
+                                  "line\nbreak\ttab"};
     for (const std::string& v : values) {
         s.setParam("pvalue", v);
         s.open();
@@ -143,8 +149,9 @@ TEST_F(PgTest, DeclaredColumnsAreCheckedEvenWithoutRows) {
 }
 
 TEST(DeclaredColumns, ParsesTheCompactListAndRejectsUnknownTypes) {
-    auto cols = parseDeclaredColumns(" emitent text(100) not null;obs memo ; n integer;\n"
-                                     "f float; d date; ts timestamp NOT NULL; b boolean;");
+    auto cols = parseDeclaredColumns(
+        " emitent text(100) not null;obs memo ; n integer;\n"
+        "f float; d date; ts timestamp NOT NULL; b boolean;");
     ASSERT_EQ(cols.size(), 7u);
     EXPECT_EQ(cols[0], (DeclaredColumn{"emitent", ColumnType::Text, 100, true}));
     EXPECT_EQ(cols[1], (DeclaredColumn{"obs", ColumnType::Memo, 0, false}));
@@ -154,7 +161,8 @@ TEST(DeclaredColumns, ParsesTheCompactListAndRejectsUnknownTypes) {
 }
 
 TEST_F(PgTest, DisconnectedModeClosesAfterFetchAndKeepsRows) {
-    sql("CREATE TABLE t(i int); INSERT INTO t SELECT generate_series(1, 3); GRANT SELECT ON t TO tav;");
+    sql("CREATE TABLE t(i int); INSERT INTO t SELECT generate_series(1, 3); GRANT SELECT ON t TO "
+        "tav;");
     Connection loose(tavSettings(server, db), /*disconnectedMode=*/true);
     Statement a(loose, "a", "select * from t order by i"), b(loose, "b", "select count(*) from t");
     a.open();
@@ -283,7 +291,8 @@ TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
     } catch (const ConnectError& e) {
         message = e.what();
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(listener);
     EXPECT_NE(message.find("timeout expired"), std::string::npos) << message;
     EXPECT_LT(seconds, 8.0);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/Error.h"
-
 #include "data/pg/Connection.h"
 #include "data/pg/Statement.h"
 #include "tests/support/PgServer.h"
@@ -35,8 +34,9 @@ inline pg::ConnectionSettings adminSettings(const PgServer& server, const std::s
 // Number of server sessions of the tav role in db, as the superuser sees them.
 inline int tavSessions(const PgServer& server, const std::string& db) {
     pg::Connection admin(adminSettings(server, "postgres"));
-    pg::Statement count(admin, "count",
-                        "select count(*) from pg_stat_activity where usename = 'tav' and datname = :db");
+    pg::Statement count(
+        admin, "count",
+        "select count(*) from pg_stat_activity where usename = 'tav' and datname = :db");
     count.setParam("db", db);
     count.open();
     return std::stoi(count.fieldText("count"));
