@@ -1,10 +1,139 @@
 #include "serial/u_fSerialNoImportCorvane.h"
 
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "common/Error.h"
+#include "common/ui/Guard.h"
+#include "controls/spreadsheet/LocaleSettings.h"
+#include "controls/spreadsheet/SpreadsheetView.h"
+#include "data/u_dmCon.h"
+#include "serial/payload/ImportPayload.h"
+#include "ui_u_fSerialNoImportCorvane.h"
+
 namespace vantrel {
 
+namespace {
+
+// The wait cursor while the program is busy with a synchronous load or server call.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::optional<QString> runOpenDialog(QWidget* parent) {
+    // No file-type filter and no title of its own.
+    const QString path = QFileDialog::getOpenFileName(parent);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+const char* const TfSerialNoImportCorvane::extensionMessage =
+    "Extensia fisier trebuie sa fie \"xlsx\"";
+const char* const TfSerialNoImportCorvane::noFileMessage = "Nu s-a ales nici un fisier...";
+
 TfSerialNoImportCorvane::TfSerialNoImportCorvane(TdmCon& dm, QWidget* parent)
-    : QWidget(parent), dm_(dm) {
-    setWindowTitle("fSerialNoImportCorvane");
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TfSerialNoImportCorvane>()),
+      dm_(dm),
+      dsImport_(dm.conTav, "dsImportSerialNoCorvane",
+                "SELECT * FROM o_import_serial_no_corvane(:pemitent, :pjson)"),
+      chooseFile_(runOpenDialog) {
+    if (parent) setWindowFlag(Qt::Window);
+    ui_->setupUi(this);
+    QFont font = this->font();
+    font.setPixelSize(12);
+    setFont(font);
+    QFont title = ui_->Label1->font();
+    title.setPixelSize(20);
+    ui_->Label1->setFont(title);
+    ui_->Label1->adjustSize();
+
+    sheetRight_ = width() - ui_->dxSpreadSheet1->geometry().right();
+    sheetBottom_ = height() - ui_->dxSpreadSheet1->geometry().bottom();
+    memoRight_ = width() - ui_->Memo1->geometry().right();
+    memoBottom_ = height() - ui_->Memo1->geometry().bottom();
+
+    ui_->dxSpreadSheet1->setRegionalSettings(spreadsheet::regionalSettingsFromLocale());
+
+    ui::connectGuarded(ui_->ButtonAlegeFisier, &QPushButton::clicked, this,
+                       [this] { ButtonAlegeFisierClick(); });
+    ui::connectGuarded(ui_->ButtonImporta, &QPushButton::clicked, this,
+                       [this] { ButtonImportaClick(); });
+}
+
+TfSerialNoImportCorvane::~TfSerialNoImportCorvane() = default;
+
+QPushButton* TfSerialNoImportCorvane::ButtonAlegeFisier() const { return ui_->ButtonAlegeFisier; }
+QPushButton* TfSerialNoImportCorvane::ButtonImporta() const { return ui_->ButtonImporta; }
+spreadsheet::SpreadsheetView* TfSerialNoImportCorvane::dxSpreadSheet1() const {
+    return ui_->dxSpreadSheet1;
+}
+QPlainTextEdit* TfSerialNoImportCorvane::Memo1() const { return ui_->Memo1; }
+
+std::string TfSerialNoImportCorvane::fileExtension(const std::string& fileName) {
+    const std::size_t dot = fileName.find_last_of(".\\/:");
+    if (dot == std::string::npos || fileName[dot] != '.') return {};
+    return fileName.substr(dot);
+}
+
+void TfSerialNoImportCorvane::ButtonAlegeFisierClick() {
+    const std::optional<QString> chosen = chooseFile_(this);
+    if (!chosen) throw Error(noFileMessage);
+    const std::string path = chosen->toStdString();
+    std::string extension = fileExtension(path);
+    for (char& ch : extension)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (extension != ".xlsx") throw Error(extensionMessage);
+    {
+        WaitCursor wait;
+        ui_->dxSpreadSheet1->load(path);
+    }
+    ui_->dxSpreadSheet1->protectSheet(ui_->dxSpreadSheet1->activeSheet());
+}
+
+void TfSerialNoImportCorvane::ButtonImportaClick() {
+    appendLog("Incepe import");
+    const spreadsheet::SpreadsheetView& view = *ui_->dxSpreadSheet1;
+    std::string json = ImportPayload::build(view.workbook(), view.activeSheet(),
+                                               view.regionalSettings());
+    // Only the server call is guarded: its failure goes to the log, not to a message box.
+    try {
+        WaitCursor wait;
+        dsImport_.setParam("pEmitent", dm_.glUser);
+        dsImport_.setParam("pJson", std::move(json));
+        dsImport_.execute();
+        appendLog("Sfarsit import");
+    } catch (const std::exception& e) {
+        appendLog("Eroare = " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfSerialNoImportCorvane::appendLog(const QString& line) {
+    ui_->Memo1->appendPlainText(line);
+}
+
+void TfSerialNoImportCorvane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Anchors: the sheet follows all four edges, the log the left, right and bottom ones.
+    QRect sheet = ui_->dxSpreadSheet1->geometry();
+    sheet.setRight(width() - sheetRight_);
+    sheet.setBottom(height() - sheetBottom_);
+    ui_->dxSpreadSheet1->setGeometry(sheet);
+    QRect memo = ui_->Memo1->geometry();
+    const int memoHeight = memo.height();
+    memo.setRight(width() - memoRight_);
+    memo.setBottom(height() - memoBottom_);
+    memo.setTop(memo.bottom() - memoHeight + 1);
+    ui_->Memo1->setGeometry(memo);
 }
 
 }  // namespace vantrel
