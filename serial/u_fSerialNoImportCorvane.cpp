@@ -115,6 +115,8 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
     } catch (const std::exception& e) {
         appendLog("Eroare = " + QString::fromUtf8(e.what()));
     }
+    // The payload of a large sheet is big; the statement need not keep it until the next press.
+    dsImport_.setParamNull("pJson");
 }
 
 void TfSerialNoImportCorvane::appendLog(const QString& line) {

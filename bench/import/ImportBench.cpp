@@ -1,0 +1,150 @@
+// End to end on Corvane workbooks: the reader alone, loading into the spreadsheet view, the
+// payload, the server call with the reference import function (and the server's own time
+// for it), and the import window's "Importa" as a whole. Prints each stage's wall time and
+// the process's peak resident memory after it.
+//
+//   import_bench corvane_100k.xlsx corvane_1m.xlsx
+//
+// A throwaway PostgreSQL server with TLS is started for the run (tests/support).
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "common/RegionalSettings.h"
+#include "controls/spreadsheet/SheetTableView.h"
+#include "controls/spreadsheet/SpreadsheetView.h"
+#include "data/u_dmCon.h"
+#include "serial/payload/ImportPayload.h"
+#include "serial/u_fSerialNoImportCorvane.h"
+#include "serial/workbook/Workbook.h"
+#include "tests/data/TestDb.h"
+#include "tests/import/TestApp.h"
+#include "tests/support/PgServer.h"
+
+using namespace vantrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void report(const char* stage, double secs, const std::string& extra = {}) {
+    std::printf("  %-34s %8.3f s   peak %7.1f MiB  %s\n", stage, secs, peakMiB(), extra.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s WORKBOOK.xlsx...\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    test::PgServer& server = test::PgServer::tls();
+    const std::string db = server.createDatabase("bench");
+    server.execFile(db, VANTREL_SOURCE_DIR "/data/sql/company.sql");
+    server.execFile(db, VANTREL_SOURCE_DIR "/data/sql/import.sql");
+    // The server's own time for one call, measured inside the server.
+    server.exec(db, R"(
+        CREATE FUNCTION bench_timed_import(pemitent text, pjson text) RETURNS double precision
+        LANGUAGE plpgsql AS $$
+        DECLARE t0 timestamptz := clock_timestamp();
+        BEGIN
+            PERFORM o_import_serial_no_corvane(pemitent, pjson);
+            RETURN extract(epoch FROM clock_timestamp() - t0);
+        END $$;)");
+
+    TdmCon dm;
+    dm.conTav.setSettings(test::tavSettings(server, db));
+    dm.glUser = "bench";
+    const auto emptyRegister = [&] { server.exec(db, "TRUNCATE serial_no;"); };
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string path = argv[i];
+        std::printf("%s\n", path.c_str());
+
+        auto t = Clock::now();
+        {
+            workbook::Workbook alone = workbook::Workbook::load(path);
+            report("reader alone (Workbook::load)", seconds(t),
+                   std::to_string(alone.rowCount(alone.activeSheet())) + " rows");
+        }
+
+        TfSerialNoImportCorvane window(dm);
+        spreadsheet::SpreadsheetView& view = *window.dxSpreadSheet1();
+        view.setRegionalSettings(test::romanianSettings());
+        t = Clock::now();
+        window.setFileChooser([&](QWidget*) { return std::optional<QString>(QString::fromStdString(path)); });
+        window.ButtonAlegeFisierClick();
+        report("Alege fisier (load into the view)", seconds(t));
+
+        t = Clock::now();
+        std::string json =
+            ImportPayload::build(view.workbook(), view.activeSheet(), view.regionalSettings());
+        report("payload", seconds(t), std::to_string(json.size() / 1048576.0).substr(0, 6) + " MiB JSON");
+
+        // Sending the text alone: what the call adds to the function's own work.
+        pg::Statement sendOnly(dm.conTav, "sendOnly", "SELECT length(:pjson)");
+        sendOnly.setParam("pjson", json);
+        t = Clock::now();
+        sendOnly.open();
+        report("sending the payload alone", seconds(t), sendOnly.fieldText("length") + " characters");
+        sendOnly.close();
+        sendOnly.setParamNull("pjson");
+
+        emptyRegister();
+        pg::Statement timed(dm.conTav, "timed", "SELECT bench_timed_import(:pemitent, :pjson)");
+        timed.setParam("pemitent", dm.glUser);
+        timed.setParam("pjson", std::move(json));
+        t = Clock::now();
+        timed.open();
+        const double call = seconds(t);
+        const double own = std::stod(timed.fieldText("bench_timed_import"));
+        timed.close();
+        timed.setParamNull("pjson");
+        report("server call (client side)", call);
+        report("  of which the server's own time", own);
+        report("  transfer and connection", call - own);
+
+        // Scrolling: frames painted at positions spread over the whole sheet.
+        view.resize(608, 361);
+        QTableView& table = *view.table();
+        const int frames = 200;
+        t = Clock::now();
+        for (int f = 0; f < frames; ++f) {
+            table.verticalScrollBar()->setValue(
+                static_cast<int>((static_cast<long long>(f) * 7919 % frames) *
+                                 table.verticalScrollBar()->maximum() / frames));
+            table.viewport()->grab();
+        }
+        report("scrolling: one painted frame", seconds(t) / frames,
+               std::to_string(seconds(t) * 1000 / frames).substr(0, 5) + " ms a frame, " +
+                   std::to_string(frames) + " frames over the sheet");
+
+        emptyRegister();
+        t = Clock::now();
+        window.ButtonImportaClick();
+        const QStringList log = window.Memo1()->toPlainText().split('\n');
+        report("Importa (payload + call)", seconds(t), log.back().left(60).toStdString());
+    }
+    return 0;
+}
