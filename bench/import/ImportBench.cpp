@@ -5,6 +5,7 @@
 //
 //   import_bench corvane_100k.xlsx corvane_1m.xlsx
 //
+// The workbooks come from the Corvane generator (gen_corvane.py ROWS OUT.xlsx, xlsxwriter).
 // A throwaway PostgreSQL server with TLS is started for the run (tests/support).
 
 #include <QApplication>
@@ -97,6 +98,15 @@ int main(int argc, char** argv) {
         window.ButtonAlegeFisierClick();
         report("Alege fisier (load into the view)", seconds(t));
 
+        // The window's own path first, so that the peak memory after it is the window's.
+        emptyRegister();
+        t = Clock::now();
+        window.ButtonImportaClick();
+        const QStringList log = window.Memo1()->toPlainText().split('\n');
+        report("Importa (payload + call)", seconds(t), log.back().left(60).toStdString());
+
+        // The same work in stages.
+
         t = Clock::now();
         std::string json =
             ImportPayload::build(view.workbook(), view.activeSheet(), view.regionalSettings());
@@ -104,7 +114,7 @@ int main(int argc, char** argv) {
 
         // Sending the text alone: what the call adds to the function's own work.
         pg::Statement sendOnly(dm.conTav, "sendOnly", "SELECT length(:pjson)");
-        sendOnly.setParam("pjson", json);
+        sendOnly.setParam("pjson", json);  // a copy: the timed call below sends json again
         t = Clock::now();
         sendOnly.open();
         report("sending the payload alone", seconds(t), sendOnly.fieldText("length") + " characters");
@@ -140,11 +150,6 @@ int main(int argc, char** argv) {
                std::to_string(seconds(t) * 1000 / frames).substr(0, 5) + " ms a frame, " +
                    std::to_string(frames) + " frames over the sheet");
 
-        emptyRegister();
-        t = Clock::now();
-        window.ButtonImportaClick();
-        const QStringList log = window.Memo1()->toPlainText().split('\n');
-        report("Importa (payload + call)", seconds(t), log.back().left(60).toStdString());
     }
     return 0;
 }
