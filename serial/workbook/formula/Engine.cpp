@@ -1,15 +1,37 @@
 #include "serial/workbook/formula/Engine.h"
 
-// Placeholder until the engine lands: every formula registers and has no result.
+#include "serial/workbook/formula/Context.h"
+#include "serial/workbook/formula/Evaluator.h"
+#include "serial/workbook/formula/Parser.h"
+
+// The engine keeps one compiled Program per formula text; the cells of a shared-formula group
+// share their master's Program, because relative references are stored as offsets from the
+// formula's own cell.
+//
+// evaluateAll() computes formulas on an explicit work stack. A formula that reads the result
+// of one not computed yet is put back, the missing ones are computed first (they go on top of
+// the stack), and then it runs again; so a chain of any length costs heap, not stack. A formula
+// whose evaluation reaches a formula still waiting below it on the stack is part of a cycle:
+// that read gives #REF! (Context::kCycleError), which usually spreads to every formula of the
+// cycle; nothing loops.
 namespace vantrel::workbook::formula {
 
 struct Engine::Impl {
     struct Entry {
-        int sheet, row, column;
-        std::string text;
-        Value result;
+        int sheet = 0, row = 0, column = 0;
+        bool array = false;
+        std::uint32_t master = 0;  // itself, or the master of its shared group
+        std::shared_ptr<const Program> program;
+        std::string text;  // empty for a shared cell: its text is the master's, moved
     };
     std::vector<Entry> entries;
+    std::vector<Value> results;
+
+    std::uint32_t push(Entry e) {
+        entries.push_back(std::move(e));
+        results.emplace_back();
+        return static_cast<std::uint32_t>(entries.size() - 1);
+    }
 };
 
 Engine::Engine() : impl_(std::make_unique<Impl>()) {}
@@ -18,25 +40,92 @@ Engine::Engine(Engine&&) noexcept = default;
 Engine& Engine::operator=(Engine&&) noexcept = default;
 Engine::Engine(const Engine& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
 Engine& Engine::operator=(const Engine& o) {
-    impl_ = std::make_unique<Impl>(*o.impl_);
+    if (this != &o) impl_ = std::make_unique<Impl>(*o.impl_);
     return *this;
 }
 
 std::uint32_t Engine::add(int sheet, int row, int column, std::string_view text) {
-    impl_->entries.push_back({sheet, row, column, std::string(text), {}});
-    return static_cast<std::uint32_t>(impl_->entries.size() - 1);
+    Impl::Entry e;
+    e.sheet = sheet, e.row = row, e.column = column;
+    e.master = static_cast<std::uint32_t>(impl_->entries.size());
+    e.program = std::make_shared<const Program>(Parser::parse(text, row, column));
+    e.text = std::string(text);
+    return impl_->push(std::move(e));
 }
+
 std::uint32_t Engine::addShared(int sheet, int row, int column, std::uint32_t master) {
-    impl_->entries.push_back({sheet, row, column, impl_->entries.at(master).text, {}});
-    return static_cast<std::uint32_t>(impl_->entries.size() - 1);
+    Impl::Entry e;
+    e.sheet = sheet, e.row = row, e.column = column;
+    if (master < impl_->entries.size()) {
+        const Impl::Entry& m = impl_->entries[impl_->entries[master].master];
+        e.master = impl_->entries[master].master;
+        e.program = m.program;
+    } else {
+        // No such master: the cell shows #NAME? as a formula that does not parse would.
+        e.master = static_cast<std::uint32_t>(impl_->entries.size());
+        e.program = std::make_shared<const Program>();
+    }
+    return impl_->push(std::move(e));
 }
+
 std::uint32_t Engine::addArray(int sheet, int row, int column, std::string_view text) {
-    return add(sheet, row, column, text);
+    std::uint32_t id = add(sheet, row, column, text);
+    impl_->entries[id].array = true;
+    return id;
 }
-std::string Engine::text(std::uint32_t id) const { return impl_->entries.at(id).text; }
-void Engine::evaluateAll(const Host&) {}
-const Value& Engine::result(std::uint32_t id) const { return impl_->entries.at(id).result; }
+
+std::string Engine::text(std::uint32_t id) const {
+    const Impl::Entry& e = impl_->entries.at(id);
+    if (e.master == id) return e.text;
+    const Impl::Entry& m = impl_->entries[e.master];
+    return Parser::moveReferences(m.text, e.row - m.row, e.column - m.column);
+}
+
+void Engine::evaluateAll(const Host& host) {
+    const std::size_t n = impl_->entries.size();
+    std::vector<Value>& results = impl_->results;
+    results.assign(n, Value());
+    std::vector<FormulaState> states(n, FormulaState::Pending);
+    Context ctx(host, results, states);
+    Evaluator evaluator(ctx);
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t start = 0; start < n; ++start) {
+        if (states[start] == FormulaState::Done) continue;
+        work.push_back(start);
+        while (!work.empty()) {
+            std::uint32_t id = work.back();
+            if (states[id] == FormulaState::Done) {
+                work.pop_back();
+                continue;
+            }
+            const Impl::Entry& e = impl_->entries[id];
+            states[id] = FormulaState::Visiting;
+            ctx.missing().clear();
+            ctx.setCell(e.sheet, e.row, e.column, e.array);
+            Value v = evaluator.run(*e.program);
+            bool waits = false;
+            for (std::uint32_t m : ctx.missing()) {
+                if (states[m] == FormulaState::Pending) {
+                    work.push_back(m);
+                    waits = true;
+                }
+            }
+            if (!waits) {
+                results[id] = std::move(v);
+                states[id] = FormulaState::Done;
+                work.pop_back();
+            }
+        }
+    }
+}
+
+const Value& Engine::result(std::uint32_t id) const { return impl_->results.at(id); }
+
 std::size_t Engine::size() const { return impl_->entries.size(); }
-void Engine::clear() { impl_->entries.clear(); }
+
+void Engine::clear() {
+    impl_->entries.clear();
+    impl_->results.clear();
+}
 
 }  // namespace vantrel::workbook::formula

@@ -1,0 +1,266 @@
+#include "serial/workbook/formula/Evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "serial/workbook/formula/Coerce.h"
+#include "serial/workbook/formula/Functions.h"
+
+namespace vantrel::workbook::formula {
+namespace {
+
+Value numberResult(double d) {
+    if (!std::isfinite(d)) return Value::ofError(ErrorValue::Num);
+    return Value::ofNumber(d);
+}
+
+Value power(double a, double b) {
+    if (a == 0 && b == 0) return Value::ofError(ErrorValue::Num);
+    if (a == 0 && b < 0) return Value::ofError(ErrorValue::Div0);
+    if (a < 0 && b != std::floor(b)) {
+        // An odd root of a negative number is defined (-8^(1/3) = -2).
+        double inverse = 1 / b;
+        if (std::fabs(inverse - std::round(inverse)) < 1e-9 &&
+            static_cast<long long>(std::round(inverse)) % 2 != 0)
+            return numberResult(-std::pow(-a, b));
+        return Value::ofError(ErrorValue::Num);
+    }
+    return numberResult(std::pow(a, b));
+}
+
+bool isReferenceCell(const Operand& o) {
+    return o.kind == Operand::Kind::Reference && o.area.row0 == o.area.row1 &&
+           o.area.column0 == o.area.column1;
+}
+
+}  // namespace
+
+Value Evaluator::applyUnary(Op op, const Value& v) {
+    double d;
+    ErrorValue err;
+    if (op == Op::Plus) return v;
+    if (!Coerce::toNumber(v, d, err)) return Value::ofError(err);
+    return numberResult(op == Op::Negate ? -d : d / 100);
+}
+
+Value Evaluator::applyBinary(Op op, const Value& a, const Value& b) {
+    if (a.type == Value::Type::Error) return a;
+    switch (op) {
+    case Op::Concat: {
+        std::string x, y;
+        ErrorValue err;
+        if (!Coerce::toText(a, x, err) || !Coerce::toText(b, y, err)) return Value::ofError(err);
+        x += y;
+        if (!Coerce::fits(x)) return Value::ofError(ErrorValue::Value);
+        return Value::ofText(std::move(x));
+    }
+    case Op::Equal:
+    case Op::NotEqual:
+    case Op::Less:
+    case Op::Greater:
+    case Op::LessEqual:
+    case Op::GreaterEqual: {
+        if (b.type == Value::Type::Error) return b;
+        int c = Coerce::compare(a, b);
+        bool r = op == Op::Equal      ? c == 0
+                 : op == Op::NotEqual ? c != 0
+                 : op == Op::Less     ? c < 0
+                 : op == Op::Greater  ? c > 0
+                 : op == Op::LessEqual ? c <= 0
+                                       : c >= 0;
+        return Value::ofBoolean(r);
+    }
+    default: break;
+    }
+    double x, y;
+    ErrorValue err;
+    if (!Coerce::toNumber(a, x, err)) return Value::ofError(err);
+    if (!Coerce::toNumber(b, y, err)) return Value::ofError(err);
+    switch (op) {
+    case Op::Add: return numberResult(x + y);
+    case Op::Subtract: return numberResult(x - y);
+    case Op::Multiply: return numberResult(x * y);
+    case Op::Divide:
+        if (y == 0) return Value::ofError(ErrorValue::Div0);
+        return numberResult(x / y);
+    case Op::Power: return power(x, y);
+    default: return Value::ofError(ErrorValue::Value);
+    }
+}
+
+Operand Evaluator::spread(Context& ctx, const Operand& o) {
+    switch (o.kind) {
+    case Operand::Kind::Scalar:
+    case Operand::Kind::Matrix: return o;
+    case Operand::Kind::Missing: return Operand::of({});
+    case Operand::Kind::Reference:
+        if (ctx.arrayMode() && !isReferenceCell(o)) {
+            auto a = ctx.materialise(o.area);
+            if (!a) return Operand::error(ErrorValue::Num);
+            return Operand::matrix(std::move(a));
+        }
+        return Operand::of(ctx.scalar(o));
+    }
+    return o;
+}
+
+Operand Evaluator::lift(Context& ctx, std::span<const Operand> args,
+                        const std::function<Value(std::span<const Value>)>& fn) {
+    std::vector<Operand> spread_;
+    spread_.reserve(args.size());
+    int rows = 0, columns = 0;
+    for (const Operand& a : args) {
+        spread_.push_back(spread(ctx, a));
+        if (spread_.back().kind == Operand::Kind::Matrix) {
+            rows = std::max(rows, spread_.back().array->rows);
+            columns = std::max(columns, spread_.back().array->columns);
+        }
+    }
+    std::vector<Value> values(args.size());
+    if (rows == 0 || columns == 0) {
+        for (std::size_t i = 0; i < spread_.size(); ++i) values[i] = std::move(spread_[i].value);
+        return Operand::of(fn(values));
+    }
+    auto out = std::make_shared<Array>();
+    out->rows = rows;
+    out->columns = columns;
+    out->cells.reserve(static_cast<std::size_t>(rows) * columns);
+    static const Value notAvailable = Value::ofError(ErrorValue::NA);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            for (std::size_t i = 0; i < spread_.size(); ++i) {
+                const Operand& o = spread_[i];
+                if (o.kind != Operand::Kind::Matrix) {
+                    values[i] = o.value;
+                    continue;
+                }
+                const Array& m = *o.array;
+                int rr = m.rows == 1 ? 0 : r, cc = m.columns == 1 ? 0 : c;
+                values[i] = (rr < m.rows && cc < m.columns) ? m.at(rr, cc) : notAvailable;
+            }
+            out->cells.push_back(fn(values));
+        }
+    }
+    return Operand::matrix(std::move(out));
+}
+
+Operand Evaluator::reference(const Program& p, const RefSpec& spec) {
+    int sheet = ctx_.sheet();
+    if (spec.sheet >= 0) {
+        sheet = ctx_.findSheet(p.sheets[static_cast<std::size_t>(spec.sheet)]);
+        if (sheet < 0) return Operand::error(ErrorValue::Ref);
+    }
+    auto rowOf = [&](const RefPart& part) {
+        return part.rowAbsolute ? part.row : ctx_.row() + part.row;
+    };
+    auto columnOf = [&](const RefPart& part) {
+        return part.columnAbsolute ? part.column : ctx_.column() + part.column;
+    };
+    Area a{sheet, rowOf(spec.first), columnOf(spec.first), rowOf(spec.last), columnOf(spec.last)};
+    if (spec.kind == RefSpec::Kind::Columns) a.row0 = 0, a.row1 = kMaxRows - 1;
+    if (spec.kind == RefSpec::Kind::Rows) a.column0 = 0, a.column1 = kMaxColumns - 1;
+    if (a.row0 > a.row1) std::swap(a.row0, a.row1);
+    if (a.column0 > a.column1) std::swap(a.column0, a.column1);
+    if (a.row0 < 0 || a.row1 >= kMaxRows || a.column0 < 0 || a.column1 >= kMaxColumns)
+        return Operand::error(ErrorValue::Ref);
+    return Operand::reference(a);
+}
+
+Operand Evaluator::range(const Operand& a, const Operand& b) {
+    if (a.kind == Operand::Kind::Scalar && a.value.type == Value::Type::Error) return a;
+    if (b.kind == Operand::Kind::Scalar && b.value.type == Value::Type::Error) return b;
+    if (a.kind != Operand::Kind::Reference || b.kind != Operand::Kind::Reference ||
+        a.area.sheet != b.area.sheet)
+        return Operand::error(ErrorValue::Value);
+    Area r{a.area.sheet, std::min(a.area.row0, b.area.row0), std::min(a.area.column0, b.area.column0),
+           std::max(a.area.row1, b.area.row1), std::max(a.area.column1, b.area.column1)};
+    return Operand::reference(r);
+}
+
+Value Evaluator::run(const Program& p) {
+    if (!p.valid) return Value::ofError(ErrorValue::Name);
+    stack_.clear();
+    for (const Instr& in : p.code) {
+        switch (in.op) {
+        case Op::Number: stack_.push_back(Operand::number(p.numbers[in.arg])); break;
+        case Op::Text: stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg]))); break;
+        case Op::Boolean: stack_.push_back(Operand::of(Value::ofBoolean(in.arg != 0))); break;
+        case Op::Error:
+            stack_.push_back(Operand::error(static_cast<ErrorValue>(in.arg)));
+            break;
+        case Op::Missing: stack_.push_back(Operand::missing()); break;
+        case Op::Ref: stack_.push_back(reference(p, p.refs[in.arg])); break;
+        case Op::Array: {
+            const ArrayConstant& c = p.arrays[in.arg];
+            auto a = std::make_shared<Array>();
+            a->rows = c.rows;
+            a->columns = c.columns;
+            a->cells = c.cells;
+            stack_.push_back(Operand::matrix(std::move(a)));
+            break;
+        }
+        case Op::Plus:
+        case Op::Negate:
+        case Op::Percent: {
+            Operand& top = stack_.back();
+            if (top.kind == Operand::Kind::Scalar) {
+                top.value = applyUnary(in.op, top.value);
+            } else if (in.op == Op::Plus && top.kind == Operand::Kind::Reference) {
+                // unary plus leaves a reference as it is
+            } else {
+                Op op = in.op;
+                top = lift(ctx_, std::span<const Operand>(&top, 1),
+                           [op](std::span<const Value> v) { return applyUnary(op, v[0]); });
+            }
+            break;
+        }
+        case Op::Range: {
+            Operand b = std::move(stack_.back());
+            stack_.pop_back();
+            stack_.back() = range(stack_.back(), b);
+            break;
+        }
+        case Op::Call: {
+            std::size_t base = stack_.size() - in.argc;
+            Operand r = Functions::call(ctx_, in.arg, std::span<Operand>(stack_.data() + base, in.argc));
+            stack_.resize(base);
+            stack_.push_back(std::move(r));
+            break;
+        }
+        default: {
+            Operand& a = stack_[stack_.size() - 2];
+            Operand& b = stack_.back();
+            bool simpleA = a.kind == Operand::Kind::Scalar || isReferenceCell(a) ||
+                           (a.kind == Operand::Kind::Reference && !ctx_.arrayMode());
+            bool simpleB = b.kind == Operand::Kind::Scalar || isReferenceCell(b) ||
+                           (b.kind == Operand::Kind::Reference && !ctx_.arrayMode());
+            Operand r;
+            if (simpleA && simpleB) {
+                Value x = a.kind == Operand::Kind::Scalar ? std::move(a.value) : ctx_.scalar(a);
+                Value y = b.kind == Operand::Kind::Scalar ? std::move(b.value) : ctx_.scalar(b);
+                r = Operand::of(applyBinary(in.op, x, y));
+            } else {
+                Op op = in.op;
+                Operand pair[2] = {std::move(a), std::move(b)};
+                r = lift(ctx_, pair, [op](std::span<const Value> v) {
+                    return applyBinary(op, v[0], v[1]);
+                });
+            }
+            stack_.pop_back();
+            stack_.back() = std::move(r);
+            break;
+        }
+        }
+    }
+    if (stack_.empty()) return Value::ofNumber(0);
+    const Operand& top = stack_.back();
+    Value v;
+    if (top.kind == Operand::Kind::Reference && ctx_.arrayMode())
+        v = ctx_.cellValue(top.area.sheet, top.area.row0, top.area.column0);
+    else
+        v = ctx_.scalar(top);
+    if (v.type == Value::Type::None) return Value::ofNumber(0);
+    return v;
+}
+
+}  // namespace vantrel::workbook::formula

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "serial/workbook/formula/Context.h"
+#include "serial/workbook/formula/Operand.h"
+#include "serial/workbook/formula/Program.h"
+
+namespace vantrel::workbook::formula {
+
+// Runs compiled formulas on an operand stack; nothing here recurses, so the depth of a
+// formula costs heap, not stack.
+class Evaluator {
+public:
+    explicit Evaluator(Context& ctx) : ctx_(ctx) {}
+
+    // The value of the program at the context's current cell. A reference result gives the
+    // value of its cell (by implicit intersection, or its first cell in an array formula), an
+    // array result its first element, and a blank result 0.
+    Value run(const Program& p);
+
+    // Applies fn to the values of the operands, element by element when any of them is an
+    // array (or, in an array formula, a reference): the result then has the largest rows and
+    // columns among them; a single row or column stretches, other positions beyond an
+    // operand's size give #N/A.
+    static Operand lift(Context& ctx, std::span<const Operand> args,
+                        const std::function<Value(std::span<const Value>)>& fn);
+    // The operand in the form lift works on: a value, or an array.
+    static Operand spread(Context& ctx, const Operand& o);
+
+    static Value applyUnary(Op op, const Value& v);
+    static Value applyBinary(Op op, const Value& a, const Value& b);
+
+private:
+    Context& ctx_;
+    std::vector<Operand> stack_;
+
+    Operand reference(const Program& p, const RefSpec& spec);
+    Operand range(const Operand& a, const Operand& b);
+};
+
+}  // namespace vantrel::workbook::formula

@@ -1,0 +1,280 @@
+// Arithmetic and aggregate functions.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "serial/workbook/formula/Coerce.h"
+#include "serial/workbook/formula/Evaluator.h"
+#include "serial/workbook/formula/FunctionTable.h"
+
+namespace vantrel::workbook::formula {
+
+void forEachValue(Context& ctx, const Operand& arg,
+                  const std::function<void(const Value&, bool fromRange)>& fn) {
+    switch (arg.kind) {
+    case Operand::Kind::Scalar: fn(arg.value, false); break;
+    case Operand::Kind::Missing: break;
+    case Operand::Kind::Matrix:
+        for (const Value& v : arg.array->cells) fn(v, true);
+        break;
+    case Operand::Kind::Reference:
+        ctx.forEach(arg.area, [&](int, int, const Value& v) { fn(v, true); });
+        break;
+    }
+}
+
+bool forEachNumber(Context& ctx, std::span<Operand> args, ErrorValue& err,
+                   const std::function<void(double)>& fn) {
+    bool failed = false;
+    for (const Operand& a : args) {
+        forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
+            if (failed) return;
+            if (v.type == Value::Type::Error) {
+                failed = true;
+                err = v.error;
+            } else if (v.type == Value::Type::Number) {
+                fn(v.number);
+            } else if (!fromRange) {
+                double d;
+                if (!Coerce::toNumber(v, d, err)) failed = true;
+                else fn(d);
+            }
+        });
+        if (failed) return false;
+    }
+    return true;
+}
+
+bool numberArg(Context& ctx, const Operand& o, double& out, ErrorValue& err) {
+    return Coerce::toNumber(ctx.scalar(o), out, err);
+}
+
+namespace {
+
+Value num(double d) {
+    if (!std::isfinite(d)) return errorValue(ErrorValue::Num);
+    return Value::ofNumber(d);
+}
+
+// The number rounded to 15 significant digits, so that 2.675 * 100 counts as 267.5.
+double clean(double d) {
+    if (d == 0 || !std::isfinite(d)) return d;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return std::strtod(buf, nullptr);
+}
+
+enum class Rounding { HalfAway, Up, Down };
+
+Value roundTo(std::span<const Value> a, Rounding mode) {
+    double x, digits = 0;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err)) return errorValue(err);
+    if (a.size() > 1 && !Coerce::toNumber(a[1], digits, err)) return errorValue(err);
+    double d = std::trunc(digits);
+    if (d > 300 || d < -300) return d > 0 ? num(x) : num(0);
+    double scale = std::pow(10.0, std::fabs(d));
+    double scaled = clean(d >= 0 ? x * scale : x / scale);
+    if (!std::isfinite(scaled)) return num(x);
+    double r;
+    switch (mode) {
+    case Rounding::HalfAway: r = std::round(scaled); break;
+    case Rounding::Up: r = scaled < 0 ? -std::ceil(-scaled) : std::ceil(scaled); break;
+    default: r = std::trunc(scaled); break;
+    }
+    return num(clean(d >= 0 ? r / scale : r * scale));
+}
+
+Value fnRound(Context&, std::span<const Value> a) { return roundTo(a, Rounding::HalfAway); }
+Value fnRoundUp(Context&, std::span<const Value> a) { return roundTo(a, Rounding::Up); }
+Value fnRoundDown(Context&, std::span<const Value> a) { return roundTo(a, Rounding::Down); }
+
+template <double (*F)(double)>
+Value unaryMath(Context&, std::span<const Value> a) {
+    double x;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err)) return errorValue(err);
+    return num(F(x));
+}
+double floorOf(double x) { return std::floor(x); }
+double absOf(double x) { return std::fabs(x); }
+double signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+Value fnTrunc(Context& ctx, std::span<const Value> a) {
+    return fnRoundDown(ctx, a);
+}
+
+Value fnSqrt(Context&, std::span<const Value> a) {
+    double x;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err)) return errorValue(err);
+    if (x < 0) return errorValue(ErrorValue::Num);
+    return num(std::sqrt(x));
+}
+
+Value fnMod(Context&, std::span<const Value> a) {
+    double x, y;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err) || !Coerce::toNumber(a[1], y, err)) return errorValue(err);
+    if (y == 0) return errorValue(ErrorValue::Div0);
+    double r = x - y * std::floor(x / y);
+    if (Coerce::numbersEqual(r, y)) r = 0;
+    return num(r);
+}
+
+Value fnPower(Context&, std::span<const Value> a) {
+    return Evaluator::applyBinary(Op::Power, a[0], a[1]);
+}
+
+Value fnPi(Context&, std::span<const Value>) { return Value::ofNumber(M_PI); }
+
+Operand fnSum(Context& ctx, std::span<Operand> args) {
+    double sum = 0;
+    ErrorValue err;
+    if (!forEachNumber(ctx, args, err, [&](double d) { sum += d; })) return Operand::error(err);
+    return Operand::of(num(sum));
+}
+
+Operand fnProduct(Context& ctx, std::span<Operand> args) {
+    double product = 1;
+    bool any = false;
+    ErrorValue err;
+    if (!forEachNumber(ctx, args, err, [&](double d) {
+            product *= d;
+            any = true;
+        }))
+        return Operand::error(err);
+    return Operand::of(num(any ? product : 0));
+}
+
+Operand fnAverage(Context& ctx, std::span<Operand> args) {
+    double sum = 0;
+    long long n = 0;
+    ErrorValue err;
+    if (!forEachNumber(ctx, args, err, [&](double d) {
+            sum += d;
+            ++n;
+        }))
+        return Operand::error(err);
+    if (n == 0) return Operand::error(ErrorValue::Div0);
+    return Operand::of(num(sum / static_cast<double>(n)));
+}
+
+template <bool Max>
+Operand fnExtreme(Context& ctx, std::span<Operand> args) {
+    double best = 0;
+    bool any = false;
+    ErrorValue err;
+    if (!forEachNumber(ctx, args, err, [&](double d) {
+            if (!any || (Max ? d > best : d < best)) best = d;
+            any = true;
+        }))
+        return Operand::error(err);
+    return Operand::number(any ? best : 0);
+}
+
+Operand fnCount(Context& ctx, std::span<Operand> args) {
+    long long n = 0;
+    for (const Operand& a : args) {
+        forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
+            double d;
+            ErrorValue err;
+            if (v.type == Value::Type::Number) ++n;
+            else if (!fromRange && (v.type == Value::Type::Boolean ||
+                                    (v.type == Value::Type::Text && Coerce::toNumber(v, d, err))))
+                ++n;
+        });
+    }
+    return Operand::number(static_cast<double>(n));
+}
+
+Operand fnCountA(Context& ctx, std::span<Operand> args) {
+    long long n = 0;
+    for (const Operand& a : args)
+        forEachValue(ctx, a, [&](const Value& v, bool) { n += v.type != Value::Type::None; });
+    return Operand::number(static_cast<double>(n));
+}
+
+Operand fnCountBlank(Context& ctx, std::span<Operand> args) {
+    const Operand& a = args[0];
+    if (a.kind != Operand::Kind::Reference) {
+        if (isScalarError(a)) return a;
+        return Operand::error(ErrorValue::Value);
+    }
+    long long filled = 0;
+    ctx.forEach(a.area, [&](int, int, const Value& v) {
+        filled += !(v.type == Value::Type::None || (v.type == Value::Type::Text && v.text.empty()));
+    });
+    return Operand::number(static_cast<double>(a.area.size() - filled));
+}
+
+Operand fnSumProduct(Context& ctx, std::span<Operand> args) {
+    std::vector<std::shared_ptr<const Array>> arrays;
+    for (const Operand& a : args) {
+        switch (a.kind) {
+        case Operand::Kind::Reference: {
+            auto m = ctx.materialise(a.area);
+            if (!m) return Operand::error(ErrorValue::Num);
+            arrays.push_back(std::move(m));
+            break;
+        }
+        case Operand::Kind::Matrix: arrays.push_back(a.array); break;
+        case Operand::Kind::Missing: return Operand::error(ErrorValue::Value);
+        case Operand::Kind::Scalar: {
+            if (isScalarError(a)) return a;
+            auto m = std::make_shared<Array>();
+            m->rows = m->columns = 1;
+            m->cells.push_back(a.value);
+            arrays.push_back(std::move(m));
+            break;
+        }
+        }
+        if (arrays.back()->rows != arrays.front()->rows ||
+            arrays.back()->columns != arrays.front()->columns)
+            return Operand::error(ErrorValue::Value);
+    }
+    double sum = 0;
+    std::size_t n = arrays.front()->cells.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        double product = 1;
+        for (const auto& m : arrays) {
+            const Value& v = m->cells[i];
+            if (v.type == Value::Type::Error) return Operand::of(v);
+            product *= v.type == Value::Type::Number ? v.number : 0;
+        }
+        sum += product;
+    }
+    return Operand::of(num(sum));
+}
+
+constexpr int kMany = 255;
+
+const FunctionDef kFunctions[] = {
+    {"SUM", 1, kMany, nullptr, fnSum},
+    {"PRODUCT", 1, kMany, nullptr, fnProduct},
+    {"AVERAGE", 1, kMany, nullptr, fnAverage},
+    {"MIN", 1, kMany, nullptr, fnExtreme<false>},
+    {"MAX", 1, kMany, nullptr, fnExtreme<true>},
+    {"COUNT", 1, kMany, nullptr, fnCount},
+    {"COUNTA", 1, kMany, nullptr, fnCountA},
+    {"COUNTBLANK", 1, 1, nullptr, fnCountBlank},
+    {"SUMPRODUCT", 1, kMany, nullptr, fnSumProduct},
+    {"ROUND", 2, 2, fnRound, nullptr},
+    {"ROUNDUP", 2, 2, fnRoundUp, nullptr},
+    {"ROUNDDOWN", 2, 2, fnRoundDown, nullptr},
+    {"TRUNC", 1, 2, fnTrunc, nullptr},
+    {"INT", 1, 1, unaryMath<floorOf>, nullptr},
+    {"ABS", 1, 1, unaryMath<absOf>, nullptr},
+    {"SIGN", 1, 1, unaryMath<signOf>, nullptr},
+    {"MOD", 2, 2, fnMod, nullptr},
+    {"POWER", 2, 2, fnPower, nullptr},
+    {"SQRT", 1, 1, fnSqrt, nullptr},
+    {"PI", 0, 0, fnPi, nullptr},
+};
+
+}  // namespace
+
+std::span<const FunctionDef> mathFunctions() { return kFunctions; }
+
+}  // namespace vantrel::workbook::formula

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "serial/workbook/formula/Program.h"
+
+namespace vantrel::workbook::formula {
+
+// Turns the A1-style text of a formula (without the leading "=") into a Program.
+//
+// Precedence, tightest first: ":" (range), unary - and +, postfix %, ^ (left to right, so
+// -2^2 is 4 and 2^3^2 is 64), * and /, + and -, &, then the comparisons = <> < > <= >=.
+// Texts longer than kMaxLength or nested deeper than kMaxDepth do not parse, so a hostile
+// file cannot exhaust the stack. A name that is neither a function, a reference nor TRUE or
+// FALSE parses and evaluates to #NAME?, as an unknown defined name does.
+class Parser {
+public:
+    static constexpr std::size_t kMaxLength = 8192;
+    static constexpr int kMaxDepth = 256;
+
+    // Relative references are stored as offsets from (row, column), the formula's own cell.
+    static Program parse(std::string_view text, int row, int column);
+
+    // The text with every relative reference part moved by (rows, columns); a reference moved
+    // off the sheet becomes #REF!. A text that does not parse comes back unchanged.
+    static std::string moveReferences(std::string_view text, int rows, int columns);
+
+    // "A" for 0, "AA" for 26.
+    static std::string columnName(int column);
+};
+
+}  // namespace vantrel::workbook::formula

@@ -1,0 +1,164 @@
+// Registration, shared and array formulas, dependencies between formulas, cycles and limits.
+#include <gtest/gtest.h>
+
+#include "tests/formula/SampleWorkbook.h"
+
+namespace vantrel::workbook::formula::test {
+namespace {
+
+using EngineTest = SampleWorkbook;
+
+TEST_F(EngineTest, SharedFormulasMoveRelativeReferencesOnly) {
+    // E1: =A1*$B$1+A$1, shared down to E3 and across to F1.
+    std::uint32_t master = host.putFormula(0, 0, 4, "A1*$B$1+A$1");
+    std::uint32_t e2 = host.putShared(0, 1, 4, master);
+    std::uint32_t e3 = host.putShared(0, 2, 4, master);
+    std::uint32_t f1 = host.putShared(0, 0, 5, master);
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(master)), "11");  // 1*10+1
+    EXPECT_EQ(show(host.engine.result(e2)), "21");      // A2*10+A1
+    EXPECT_EQ(show(host.engine.result(e3)), "31");
+    EXPECT_EQ(show(host.engine.result(f1)), "110");     // B1*10+B1
+    EXPECT_EQ(host.engine.text(master), "A1*$B$1+A$1");
+    EXPECT_EQ(host.engine.text(e3), "A3*$B$1+A$1");
+    EXPECT_EQ(host.engine.text(f1), "B1*$B$1+B$1");
+}
+
+TEST_F(EngineTest, SharedFormulaMovedOffTheSheetGivesRef) {
+    std::uint32_t master = host.putFormula(0, 5, 5, "A2+1");
+    std::uint32_t above = host.putShared(0, 4, 5, master);  // A1+1
+    std::uint32_t off = host.putShared(0, 3, 5, master);    // row 0 of column A, then above it
+    std::uint32_t offMore = host.putShared(0, 0, 5, master);
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(above)), "2");
+    EXPECT_EQ(show(host.engine.result(off)), "#REF!");
+    EXPECT_EQ(show(host.engine.result(offMore)), "#REF!");
+    EXPECT_EQ(host.engine.text(off), "#REF!+1");
+    EXPECT_EQ(host.engine.text(above), "A1+1");
+}
+
+TEST_F(EngineTest, ArrayFormulaShowsTheFirstElementAtItsAnchor) {
+    std::uint32_t sum = host.putArray(0, 10, 0, "SUM(A1:A3*B1:B3)");
+    std::uint32_t first = host.putArray(0, 11, 0, "B1:B3*2");
+    std::uint32_t cond = host.putArray(0, 12, 0, "SUM(IF(B1:B7>30,B1:B7))");
+    std::uint32_t count = host.putArray(0, 13, 0, "SUM(--(LEN(C1:C3)>5))");
+    std::uint32_t plain = host.putFormula(0, 14, 0, "SUM(A1:A3*B1:B3)");  // row 15: outside
+    std::uint32_t column = host.putArray(0, 15, 0, "SUM(B:B*2)");  // cut to the used rows
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(sum)), "140");
+    EXPECT_EQ(show(host.engine.result(first)), "20");
+    EXPECT_EQ(show(host.engine.result(cond)), "220");
+    EXPECT_EQ(show(host.engine.result(count)), "2");
+    EXPECT_EQ(show(host.engine.result(plain)), "#VALUE!");
+    EXPECT_EQ(show(host.engine.result(column)), "560");
+}
+
+TEST_F(EngineTest, FormulasReadEachOthersResultsInAnyOrder) {
+    // Registered before the cells they depend on.
+    std::uint32_t total = host.putFormula(0, 20, 0, "SUM(A22:A24)&\"!\"");
+    std::uint32_t a22 = host.putFormula(0, 21, 0, "A23*2");
+    host.putFormula(0, 22, 0, "A24+1");
+    host.putFormula(0, 23, 0, "Sheet2!C1*10");
+    host.putFormula(1, 0, 2, "Sheet2!A1");  // Sheet2!C1 = 5
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(a22)), "102");
+    EXPECT_EQ(show(host.engine.result(total)), "\"203!\"");  // 102 + 51 + 50
+    // An edit, then a new pass.
+    host.putNumber(1, 0, 0, 1);
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(total)), "\"43!\"");
+}
+
+TEST_F(EngineTest, CyclesGiveRefAndDoNotHang) {
+    std::uint32_t self = host.putFormula(0, 30, 0, "A31+1");
+    std::uint32_t a = host.putFormula(0, 31, 0, "A33+1");  // A32 -> A33 -> A32
+    std::uint32_t b = host.putFormula(0, 32, 0, "A32*2");
+    std::uint32_t c1 = host.putFormula(0, 33, 0, "A35");  // A34 -> A35 -> A36 -> A34
+    std::uint32_t c2 = host.putFormula(0, 34, 0, "A36");
+    std::uint32_t c3 = host.putFormula(0, 35, 0, "SUM(A34)");
+    std::uint32_t outside = host.putFormula(0, 36, 0, "A32&\"\"");
+    std::uint32_t caught = host.putFormula(0, 37, 0, "IFERROR(A38,\"cycle\")");
+    host.engine.evaluateAll(host);
+    for (std::uint32_t id : {self, a, b, c1, c2, c3, outside})
+        EXPECT_EQ(show(host.engine.result(id)), "#REF!") << id;
+    EXPECT_EQ(show(host.engine.result(caught)), "\"cycle\"");
+}
+
+TEST_F(EngineTest, LongChainsNeitherOverflowNorSlowDown) {
+    constexpr int kLength = 100000;
+    FakeHost h;
+    int s = h.addSheet("Chain");
+    h.putNumber(s, 0, 0, 1);
+    // Registered last to first, so that every formula waits for the one before it.
+    std::uint32_t last = 0;
+    for (int r = kLength - 1; r >= 1; --r) {
+        std::uint32_t id = h.putFormula(s, r, 0, "A" + std::to_string(r) + "+1");
+        if (r == kLength - 1) last = id;
+    }
+    std::uint32_t sum = h.putFormula(s, 0, 1, "SUM(A:A)");
+    h.engine.evaluateAll(h);
+    EXPECT_EQ(show(h.engine.result(last)), std::to_string(kLength));
+    EXPECT_EQ(show(h.engine.result(sum)), "5000050000");
+    // A cycle through the whole chain.
+    h.putFormula(s, 0, 0, "A" + std::to_string(kLength));
+    h.engine.evaluateAll(h);
+    EXPECT_EQ(show(h.engine.result(last)), "#REF!");
+}
+
+TEST_F(EngineTest, WholeColumnsVisitOnlyExistingCells) {
+    FakeHost h;
+    int s = h.addSheet("Big");
+    h.putNumber(s, 1048575, 0, 2);  // the last row of the sheet
+    h.putNumber(s, 0, 0, 1);
+    std::uint32_t sum = h.putFormula(s, 0, 1, "SUM(A:A)+COUNTBLANK(A:A)+COUNTIF(A:A,\"\")");
+    std::uint32_t match = h.putFormula(s, 1, 1, "MATCH(2,A:A,0)");
+    h.engine.evaluateAll(h);
+    EXPECT_EQ(show(h.engine.result(sum)), std::to_string(3 + 2 * (1048576 - 2)));
+    EXPECT_EQ(show(h.engine.result(match)), "1048576");
+}
+
+TEST_F(EngineTest, TextGrowthStopsAtTheLimit) {
+    std::uint32_t a = host.putFormula(0, 40, 0, "REPT(\"ab\",8000)");
+    std::uint32_t b = host.putFormula(0, 41, 0, "A41&A41");   // 32000 characters
+    std::uint32_t c = host.putFormula(0, 42, 0, "A42&A42");   // 64000: too long
+    std::uint32_t d = host.putFormula(0, 43, 0, "A43&A43");
+    std::uint32_t e = host.putFormula(0, 44, 0, "LEN(A42)");
+    std::uint32_t f = host.putFormula(0, 45, 0, "REPT(\"x\",32768)");
+    std::uint32_t g = host.putFormula(0, 46, 0, "LEN(REPT(\"ș\",32767))");
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(host.engine.result(b).text.size(), 32000u);
+    EXPECT_EQ(show(host.engine.result(c)), "#VALUE!");
+    EXPECT_EQ(show(host.engine.result(d)), "#VALUE!");
+    EXPECT_EQ(show(host.engine.result(e)), "32000");
+    EXPECT_EQ(show(host.engine.result(f)), "#VALUE!");
+    EXPECT_EQ(show(host.engine.result(g)), "32767");
+    (void)a;
+}
+
+TEST_F(EngineTest, ResultsBeforeEvaluationAndAfterCopyAndClear) {
+    std::uint32_t id = host.putFormula(0, 50, 0, "A1+1");
+    std::uint32_t bad = host.putFormula(0, 51, 0, "1+");
+    EXPECT_EQ(show(host.engine.result(id)), "<none>");
+    EXPECT_EQ(host.engine.text(bad), "1+");
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(bad)), "#NAME?");
+    Engine copy = host.engine;
+    EXPECT_EQ(show(copy.result(id)), "2");
+    host.putNumber(0, 0, 0, 41);
+    copy.evaluateAll(host);
+    EXPECT_EQ(show(copy.result(id)), "42");
+    EXPECT_EQ(show(host.engine.result(id)), "2");
+    EXPECT_EQ(copy.size(), 2u);
+    copy.clear();
+    EXPECT_EQ(copy.size(), 0u);
+    // A formula cell whose id the engine does not know reads as #REF!.
+    host.putFormulaId(0, 52, 0, 999);
+    EXPECT_EQ(eval("A53"), "#REF!");
+    // A shared cell with no such master shows #NAME?.
+    std::uint32_t orphan = host.engine.addShared(0, 53, 0, 12345);
+    host.engine.evaluateAll(host);
+    EXPECT_EQ(show(host.engine.result(orphan)), "#NAME?");
+}
+
+}  // namespace
+}  // namespace vantrel::workbook::formula::test

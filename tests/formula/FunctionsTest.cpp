@@ -1,0 +1,321 @@
+// The built-in functions, family by family, over the sample workbook.
+#include <gtest/gtest.h>
+
+#include "tests/formula/SampleWorkbook.h"
+
+namespace vantrel::workbook::formula::test {
+namespace {
+
+using FunctionsTest = SampleWorkbook;
+
+TEST_F(FunctionsTest, Aggregates) {
+    expectAll({
+        {"SUM(A1:A7)", "6"},  // text, booleans and blanks in ranges are skipped
+        {"SUM(1,\"2\",TRUE)", "4"},  // but typed arguments convert
+        {"SUM(\"x\")", "#VALUE!"},
+        {"SUM(A1:D7)", "#N/A"},
+        {"SUM(A1:A3,B1,{1,2})", "19"},
+        {"SUM(,1)", "1"},
+        {"AVERAGE(A1:A7)", "2"},
+        {"AVERAGE(C1:C3)", "#DIV/0!"},
+        {"AVERAGE(1,\"3\")", "2"},
+        {"MIN(B1:B7)", "10"},
+        {"MAX(B1:B7,100)", "100"},
+        {"MIN(C1:C3)", "0"},
+        {"MAX(-1,\"-5\")", "-1"},
+        {"COUNT(A1:A7)", "3"},
+        {"COUNT(1,\"2\",\"x\",TRUE,D7)", "3"},
+        {"COUNTA(A1:A7)", "6"},
+        {"COUNTA(C1:C7)", "5"},  // C5 exists without a value
+        {"COUNTBLANK(C1:C7)", "2"},
+        {"COUNTBLANK(A1:A7)", "1"},
+        {"COUNTBLANK(1)", "#VALUE!"},
+        {"PRODUCT(2,3,4)", "24"},
+        {"SUMPRODUCT(A1:A3,B1:B3)", "140"},
+        {"SUMPRODUCT(A1:A3,B1:B2)", "#VALUE!"},
+    });
+}
+
+TEST_F(FunctionsTest, Arithmetic) {
+    expectAll({
+        {"ROUND(2.675,2)", "2.68"},
+        {"ROUND(1.005,2)", "1.01"},
+        {"ROUND(-2.5,0)", "-3"},
+        {"ROUND(1234.5,-2)", "1200"},
+        {"ROUND(\"x\",1)", "#VALUE!"},
+        {"ROUNDUP(1.21,1)", "1.3"},
+        {"ROUNDUP(-1.21,1)", "-1.3"},
+        {"ROUNDUP(0.1*3,1)", "0.3"},
+        {"ROUNDDOWN(1.29,1)", "1.2"},
+        {"ROUNDDOWN(-1.29,1)", "-1.2"},
+        {"INT(-1.5)", "-2"},
+        {"INT(1.9)", "1"},
+        {"ABS(-3)", "3"},
+        {"MOD(-3,2)", "1"},
+        {"MOD(3,-2)", "-1"},
+        {"MOD(5.5,1)", "0.5"},
+        {"MOD(5,0)", "#DIV/0!"},
+        {"POWER(2,10)", "1024"},
+        {"POWER(0,0)", "#NUM!"},
+        {"SQRT(16)", "4"},
+        {"SQRT(-1)", "#NUM!"},
+        {"SQRT(A7)", "#VALUE!"},
+    });
+}
+
+TEST_F(FunctionsTest, ConditionsOfSumIfAndCountIf) {
+    expectAll({
+        {"SUMIF(B1:B7,\">30\")", "220"},
+        {"SUMIF(A1:A7,\">1\",B1:B7)", "50"},
+        {"SUMIF(C1:C7,\"*an*\",B1:B7)", "20"},
+        {"SUMIF(C1:C7,\"APPLE\",B1)", "10"},  // the sum range grows from its first cell
+        {"SUMIF(C1:C7,\"<>apple\",B1:B7)", "270"},
+        {"SUMIF(C1:C7,\"\",B1:B7)", "120"},  // C5 and the absent C7
+        {"SUMIF(B1:B7,20)", "20"},
+        {"SUMIF(B1:B7,A2&\"0\")", "20"},
+        {"COUNTIF(A1:A7,\"4\")", "1"},  // a number condition also matches the text "4"
+        {"COUNTIF(A1:A7,4)", "1"},
+        {"COUNTIF(B1:B7,\">=40\")", "4"},
+        {"COUNTIF(B1:B7,\"<>40\")", "6"},
+        {"COUNTIF(C1:C7,\"\")", "2"},
+        {"COUNTIF(C1:C7,\"=\")", "2"},
+        {"COUNTIF(C1:C7,\"<>\")", "5"},
+        {"COUNTIF(C1:C7,\"?????\")", "1"},
+        {"COUNTIF(C1:C7,\"b*\")", "1"},
+        {"COUNTIF(C1:C7,\"~*\")", "0"},
+        {"COUNTIF(C1:C7,\"<c\")", "3"},  // apple, Banana and "  a  b  "
+        {"COUNTIF(C1:C7,TRUE)", "1"},
+        {"COUNTIF(C1:C7,\"true\")", "1"},
+        {"COUNTIF(D1:D7,\"#N/A\")", "1"},
+        {"COUNTIF(A1:A100,\"<>1\")", "99"},
+        {"COUNTIF(1,1)", "#VALUE!"},
+        {"AVERAGEIF(B1:B7,\">30\")", "55"},
+        {"AVERAGEIF(B1:B7,\">300\")", "#DIV/0!"},
+        {"COUNTIFS(B1:B7,\">10\",A1:A7,\"<3\")", "1"},
+        {"COUNTIFS(B1:B7,\">10\",A1:A6,\"<3\")", "#VALUE!"},
+        {"SUMIFS(B1:B7,A1:A7,\">=2\",C1:C7,\"*e*\")", "30"},
+    });
+}
+
+TEST_F(FunctionsTest, Logical) {
+    expectAll({
+        {"IF(1,\"y\",\"n\")", "\"y\""},
+        {"IF(0,\"y\")", "FALSE"},
+        {"IF(\"x\",1,2)", "#VALUE!"},
+        {"IF(#N/A,1,2)", "#N/A"},
+        {"IF(TRUE,,2)", "0"},
+        {"IF(TRUE,1,1/0)", "1"},
+        {"SUM(IF(TRUE,B1:B3))", "60"},  // a reference passes through
+        {"IF({1,0},\"a\",\"b\")", "\"a\""},
+        {"IFERROR(1/0,\"e\")", "\"e\""},
+        {"IFERROR(5,\"e\")", "5"},
+        {"IFERROR(D7,0)", "0"},
+        {"IFNA(NA(),1)", "1"},
+        {"IFNA(1/0,1)", "#DIV/0!"},
+        {"AND(TRUE,1)", "TRUE"},
+        {"AND(TRUE,0)", "FALSE"},
+        {"AND(\"TRUE\",1)", "TRUE"},
+        {"AND(\"x\")", "#VALUE!"},
+        {"AND(C1:C3)", "#VALUE!"},  // no truth values at all
+        {"OR(FALSE,0)", "FALSE"},
+        {"OR(A1:A3)", "TRUE"},
+        {"OR(D7,TRUE)", "#N/A"},
+        {"NOT(0)", "TRUE"},
+        {"NOT(\"x\")", "#VALUE!"},
+        {"ISBLANK(A6)", "TRUE"},
+        {"ISBLANK(C5)", "TRUE"},
+        {"ISBLANK(\"\")", "FALSE"},
+        {"ISNUMBER(A1)", "TRUE"},
+        {"ISNUMBER(A4)", "FALSE"},
+        {"ISTEXT(A4)", "TRUE"},
+        {"ISLOGICAL(A5)", "TRUE"},
+        {"ISERROR(D7)", "TRUE"},
+        {"ISERROR(1)", "FALSE"},
+        {"ISNA(D7)", "TRUE"},
+        {"ISERR(D7)", "FALSE"},
+        {"NA()", "#N/A"},
+        {"TRUE()", "TRUE"},
+    });
+}
+
+TEST_F(FunctionsTest, Text) {
+    expectAll({
+        {"CONCATENATE(\"a\",1,TRUE)", "\"a1TRUE\""},
+        {"CONCATENATE(A1,\"-\",C1)", "\"1-apple\""},
+        {"CONCATENATE(D7)", "#N/A"},
+        {"CONCAT(A1:A3,\"x\")", "\"123x\""},
+        {"CONCAT(C1:C2)", "\"appleBanana\""},
+        {"LEFT(\"abc\",2)", "\"ab\""},
+        {"LEFT(\"abc\")", "\"a\""},
+        {"LEFT(\"abc\",10)", "\"abc\""},
+        {"LEFT(\"abc\",-1)", "#VALUE!"},
+        {"RIGHT(\"abc\",2)", "\"bc\""},
+        {"RIGHT(\"ăîș\",2)", "\"îș\""},
+        {"MID(\"abcdef\",2,3)", "\"bcd\""},
+        {"MID(\"abc\",5,1)", "\"\""},
+        {"MID(\"abc\",0,1)", "#VALUE!"},
+        {"LEN(\"ăîș\")", "3"},
+        {"LEN(123.5)", "5"},
+        {"LEN(A6)", "0"},
+        {"TRIM(C6)", "\"a b\""},
+        {"UPPER(\"ăbc\")", "\"ĂBC\""},
+        {"LOWER(\"ȘTIINȚĂ\")", "\"știință\""},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", "\"a+b+c\""},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", "\"a-b+c\""},
+        {"SUBSTITUTE(\"abc\",\"\",\"x\")", "\"abc\""},
+        {"SUBSTITUTE(\"abc\",\"b\",\"x\",0)", "#VALUE!"},
+        {"FIND(\"b\",\"abcb\")", "2"},
+        {"FIND(\"b\",\"abcb\",3)", "4"},
+        {"FIND(\"B\",\"abc\")", "#VALUE!"},
+        {"FIND(\"\",\"abc\")", "1"},
+        {"FIND(\"ș\",\"aăș\")", "3"},
+        {"SEARCH(\"B\",\"abc\")", "2"},
+        {"SEARCH(\"b?d\",\"abcd\")", "2"},
+        {"SEARCH(\"c*\",\"abcd\")", "3"},
+        {"SEARCH(\"~*\",\"a*b\")", "2"},
+        {"SEARCH(\"x\",\"abc\")", "#VALUE!"},
+        {"VALUE(\"1.5\")", "1.5"},
+        {"VALUE(\" 12 \")", "12"},
+        {"VALUE(\"1,5\")", "#VALUE!"},
+        {"VALUE(\"x\")", "#VALUE!"},
+        {"VALUE(\"2024-03-15\")", "45366"},
+        {"VALUE(\"12:00\")", "0.5"},
+        {"REPT(\"ab\",3)", "\"ababab\""},
+        {"EXACT(\"a\",\"A\")", "FALSE"},
+    });
+}
+
+TEST_F(FunctionsTest, TextFormats) {
+    expectAll({
+        {"TEXT(1234.567,\"0\")", "\"1235\""},
+        {"TEXT(1234.567,\"0.00\")", "\"1234.57\""},
+        {"TEXT(1234.567,\"#,##0\")", "\"1,235\""},
+        {"TEXT(1234567.891,\"#,##0.00\")", "\"1,234,567.89\""},
+        {"TEXT(-1234.5,\"#,##0.00\")", "\"-1,234.50\""},
+        {"TEXT(0.256,\"0%\")", "\"26%\""},
+        {"TEXT(0.256,\"0.0%\")", "\"25.6%\""},
+        {"TEXT(5,\"00000\")", "\"00005\""},
+        {"TEXT(123456,\"000-000\")", "\"123-456\""},
+        {"TEXT(0.5,\"#.##\")", "\".5\""},
+        {"TEXT(1.5,\"0.0#\")", "\"1.5\""},
+        {"TEXT(1234567,\"#,##0,\")", "\"1,235\""},
+        {"TEXT(12345.678,\"0.00E+00\")", "\"1.23E+04\""},
+        {"TEXT(1234,\"\"\"Nr. \"\"0\")", "\"Nr. 1234\""},
+        {"TEXT(-5,\"0;(0)\")", "\"(5)\""},
+        {"TEXT(0,\"0;-0;\"\"zero\"\"\")", "\"zero\""},
+        {"TEXT(1.5,\"General\")", "\"1.5\""},
+        {"TEXT(\"abc\",\"0.00\")", "\"abc\""},
+        {"TEXT(\"abc\",\"0;0;0;\"\"(\"\"@\"\")\"\"\")", "\"(abc)\""},
+        {"TEXT(\"abc\",\"@!\")", "\"abc!\""},
+        {"TEXT(\"2.5\",\"0.00\")", "\"2.50\""},
+        {"TEXT(45366,\"dd.mm.yyyy\")", "\"15.03.2024\""},
+        {"TEXT(45366,\"yyyy-mm-dd\")", "\"2024-03-15\""},
+        {"TEXT(45366,\"d mmm yy, dddd\")", "\"15 Mar 24, Friday\""},
+        {"TEXT(45366.75,\"d mmmm yyyy h:mm AM/PM\")", "\"15 March 2024 6:00 PM\""},
+        {"TEXT(0.5+5/86400,\"hh:mm:ss\")", "\"12:00:05\""},
+        {"TEXT(1.25,\"[h]:mm\")", "\"30:00\""},
+        {"TEXT(0.99999999,\"hh:mm:ss\")", "\"00:00:00\""},
+        {"TEXT(1,\"dddd\")", "\"Sunday\""},
+        {"TEXT(60,\"yyyy-mm-dd\")", "\"1900-02-29\""},
+        {"TEXT(-1,\"dd.mm.yyyy\")", "#VALUE!"},
+        {"TEXT(D7,\"0\")", "#N/A"},
+    });
+}
+
+TEST_F(FunctionsTest, DatesOfThe1900System) {
+    expectAll({
+        {"DATE(2024,3,15)", "45366"},
+        {"DATE(1900,1,1)", "1"},
+        {"DATE(1900,2,28)", "59"},
+        {"DATE(1900,2,29)", "60"},  // the day that never was
+        {"DATE(1900,3,1)", "61"},
+        {"DATE(2024,13,1)", "45658"},
+        {"DATE(2024,1,0)", "45291"},
+        {"DATE(2024,-1,1)", "45231"},
+        {"DATE(124,1,1)", "45292"},
+        {"DATE(9999,12,31)", "2958465"},
+        {"DATE(-1,1,1)", "#NUM!"},
+        {"DATE(10000,1,1)", "#NUM!"},
+        {"DATE(\"x\",1,1)", "#VALUE!"},
+        {"YEAR(45366)", "2024"},
+        {"MONTH(45366)", "3"},
+        {"DAY(45366.9)", "15"},
+        {"DAY(60)", "29"},
+        {"MONTH(60)", "2"},
+        {"DAY(61)", "1"},
+        {"DAY(59)", "28"},
+        {"YEAR(0)", "1900"},
+        {"DAY(0)", "0"},
+        {"YEAR(-1)", "#NUM!"},
+        {"YEAR(2958466)", "#NUM!"},
+        {"YEAR(\"2024-03-15\")", "2024"},
+        {"YEAR(\"x\")", "#VALUE!"},
+        {"HOUR(0.75)", "18"},
+        {"MINUTE(\"12:34\")", "34"},
+        {"TIME(12,30,0)*48", "25"},
+        {"TODAY()<=NOW()", "TRUE"},
+        {"NOW()-TODAY()<1", "TRUE"},
+        {"TODAY()>45000", "TRUE"},
+        {"INT(TODAY())=TODAY()", "TRUE"},
+    });
+}
+
+TEST_F(FunctionsTest, DatesOfThe1904System) {
+    host.use1904 = true;
+    expectAll({
+        {"DATE(1904,1,1)", "0"},
+        {"DATE(2024,3,15)", "43904"},
+        {"YEAR(0)", "1904"},
+        {"DAY(43904)", "15"},
+        {"TEXT(0,\"yyyy-mm-dd dddd\")", "\"1904-01-01 Friday\""},
+        {"DATE(1903,12,31)", "#NUM!"},
+    });
+}
+
+TEST_F(FunctionsTest, Lookups) {
+    expectAll({
+        {"VLOOKUP(2,A1:B3,2,FALSE)", "20"},
+        {"VLOOKUP(\"banana\",C1:C3,1,FALSE)", "\"Banana\""},
+        {"VLOOKUP(\"ch*\",C1:C3,1,0)", "\"cherry\""},
+        {"VLOOKUP(2.5,A1:B3,2)", "20"},
+        {"VLOOKUP(2.5,A1:B3,2,TRUE)", "20"},
+        {"VLOOKUP(99,A1:B3,2)", "30"},
+        {"VLOOKUP(0,A1:B3,2)", "#N/A"},
+        {"VLOOKUP(9,A1:B3,2,FALSE)", "#N/A"},
+        {"VLOOKUP(\"2\",A1:B3,2,FALSE)", "#N/A"},  // text does not find a number
+        {"VLOOKUP(2,A1:B3,3,FALSE)", "#REF!"},
+        {"VLOOKUP(2,A1:B3,0,FALSE)", "#VALUE!"},
+        {"VLOOKUP(D7,A1:B3,2,FALSE)", "#N/A"},
+        {"VLOOKUP(2,A:B,2,FALSE)", "20"},
+        {"VLOOKUP(3,{1,\"a\";3,\"c\"},2,FALSE)", "\"c\""},
+        {"HLOOKUP(200,'My Sheet'!A1:B2,2,FALSE)", "400"},
+        {"HLOOKUP(150,'My Sheet'!A1:B2,2)", "300"},
+        {"HLOOKUP(50,'My Sheet'!A1:B2,2)", "#N/A"},
+        {"MATCH(30,B1:B7,0)", "3"},
+        {"MATCH(35,B1:B7)", "3"},
+        {"MATCH(35,B1:B7,1)", "3"},
+        {"MATCH(1000,B1:B7,1)", "7"},
+        {"MATCH(5,B1:B7)", "#N/A"},
+        {"MATCH(\"CHERRY\",C1:C3,0)", "3"},
+        {"MATCH(\"B*\",C1:C3,0)", "2"},
+        {"MATCH(35,{70,50,30,10},-1)", "2"},
+        {"MATCH(1,A1:B2,0)", "#N/A"},
+        {"INDEX(B1:B7,3)", "30"},
+        {"INDEX(A1:C3,2,3)", "\"Banana\""},
+        {"INDEX('My Sheet'!A1:B2,2,2)", "400"},
+        {"INDEX(A1:B1,2)", "10"},
+        {"INDEX(B1:B7,9)", "#REF!"},
+        {"SUM(INDEX(A1:B3,0,2))", "60"},
+        {"SUM(INDEX(A1:B3,2,0))", "22"},
+        {"INDEX({1,2;3,4},2,1)", "3"},
+        {"SUM(B1:INDEX(B1:B7,3))", "60"},
+        {"INDEX(A1:B3,MATCH(\"cherry\",C1:C3,0),2)", "30"},
+        {"ROW()", "201"},
+        {"COLUMN(C5)", "3"},
+        {"ROWS(A1:B3)", "3"},
+        {"COLUMNS(A1:B3)", "2"},
+    });
+}
+
+}  // namespace
+}  // namespace vantrel::workbook::formula::test
