@@ -28,8 +28,6 @@ public:
     void ButtonSerialNoClick();
     void ButtonImportSnCorvaneClick();
 
-    const Ui::TfMenuSerialNo& form() const { return *ui_; }
-
 private:
     std::unique_ptr<Ui::TfMenuSerialNo> ui_;
 };
