@@ -10,45 +10,96 @@ namespace vantrel::grid {
 
 namespace {
 
-// Sort keys of one column, extracted once for all rows before sorting.
-struct Key {
-    bool numeric = false;
-    bool descending = false;
-    std::vector<uint8_t> null;
-    std::vector<double> number;
-    std::vector<std::string_view> text;
-
-    int compare(int32_t a, int32_t b) const {
-        if (null[a] || null[b]) return null[a] == null[b] ? 0 : null[a] ? -1 : 1;  // nulls first
-        if (numeric) return number[a] < number[b] ? -1 : number[b] < number[a] ? 1 : 0;
-        int c = text[a].compare(text[b]);
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
+// Sorting one level: each row gets a 64-bit key that orders like its value, and the keys are
+// sorted together with their row numbers in one contiguous array. Numbers map exactly (doubles
+// turned into order-preserving integers); text keys hold the 8 bytes after the prefix all values
+// share, so only values longer than that fall back to comparing the text itself. Nulls sort
+// first. Several levels are sorted as stable passes from the last level to the first.
+struct Keyed {
+    uint64_t key;
+    int32_t row;
 };
 
-Key makeKey(const pg::Result& r, int field, bool descending) {
-    Key k;
-    k.descending = descending;
-    int n = r.rowCount();
-    k.null.assign(n, 1);
-    if (field < 0) return k;
-    k.numeric = sortsAsNumber(r.columnType(field));
-    if (k.numeric) {
-        k.number.assign(n, 0.0);
-        for (int i = 0; i < n; ++i) {
-            if (r.isNull(i, field)) continue;
-            k.null[i] = 0;
-            if (!parseNumber(r.value(i, field), k.number[i])) k.number[i] = 0;
+uint64_t numberKey(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+    return bits == 0 ? 1 : bits;  // 0 is kept for null
+}
+
+void sortLevel(std::vector<int32_t>& index, const pg::Result& r, int field, bool descending) {
+    if (field < 0 || index.size() < 2) return;  // a missing column: all null, order unchanged
+    const bool numeric = sortsAsNumber(r.columnType(field));
+    std::size_t common = 0;  // length of the prefix every non-null text value shares
+    if (!numeric) {
+        std::string_view first;
+        bool any = false;
+        common = std::string_view::npos;
+        for (int32_t row : index) {
+            if (r.isNull(row, field)) continue;
+            std::string_view v = r.value(row, field);
+            if (!any) {
+                first = v;
+                common = v.size();
+                any = true;
+                continue;
+            }
+            std::size_t n = std::min(common, v.size()), i = 0;
+            while (i < n && v[i] == first[i]) ++i;
+            common = i;
+            if (common == 0) break;
         }
-    } else {
-        k.text.resize(n);
-        for (int i = 0; i < n; ++i) {
-            if (r.isNull(i, field)) continue;
-            k.null[i] = 0;
-            k.text[i] = r.value(i, field);
-        }
+        if (!any) return;  // all null
     }
-    return k;
+    std::vector<Keyed> keyed(index.size());
+    bool ambiguous = false;  // some text keys leave out bytes
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const int32_t row = index[i];
+        uint64_t key = 0;
+        if (!r.isNull(row, field)) {
+            std::string_view v = r.value(row, field);
+            if (numeric) {
+                double d = 0;
+                parseNumber(v, d);
+                key = numberKey(d);
+            } else {
+                v.remove_prefix(std::min(common, v.size()));
+                for (std::size_t b = 0; b < 8; ++b)
+                    key = (key << 8) | (b < v.size() ? static_cast<unsigned char>(v[b]) : 0u);
+                if (v.size() > 8) ambiguous = true;
+                if (key == 0) ambiguous = true;  // an empty text and null share key 0
+            }
+        }
+        keyed[i] = {key, row};
+    }
+    auto tieLess = [&](int32_t a, int32_t b) {
+        bool na = r.isNull(a, field), nb = r.isNull(b, field);
+        if (na || nb) return na && !nb;
+        return r.value(a, field) < r.value(b, field);
+    };
+    auto less = [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return ambiguous && tieLess(a.row, b.row);
+    };
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = keyed[i].row;
+}
+
+// Whether two rows hold the same value in a column (numbers by value).
+bool sameValue(const pg::Result& r, int field, bool numeric, int32_t a, int32_t b) {
+    if (field < 0) return true;
+    bool na = r.isNull(a, field), nb = r.isNull(b, field);
+    if (na || nb) return na == nb;
+    std::string_view va = r.value(a, field), vb = r.value(b, field);
+    if (va == vb) return true;
+    if (!numeric) return false;
+    double da = 0, db = 0;
+    parseNumber(va, da);
+    parseNumber(vb, db);
+    return da == db;
 }
 
 enum class Op { Contains, Eq, Ne, Lt, Le, Gt, Ge };
@@ -247,29 +298,26 @@ void GridRows::rebuild() {
         if (std::none_of(groups_.begin(), groups_.end(),
                          [&](const SortLevel& g) { return g.column == s.column; }))
             levels.push_back(s);
-    std::vector<Key> keys;
-    for (const SortLevel& l : levels) keys.push_back(makeKey(result_, fieldOf(l.column), l.descending));
-    if (!keys.empty() && n > 0) {
-        std::stable_sort(index_.begin(), index_.end(), [&](int32_t a, int32_t b) {
-            for (const Key& k : keys) {
-                int c = k.compare(a, b);
-                if (c != 0) return k.descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
-    }
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        sortLevel(index_, result_, fieldOf(it->column), it->descending);
 
     // 3. Group: a new group starts at every level from the first grouped column that differs.
     groupList_.clear();
     const int levelsCount = static_cast<int>(groups_.size());
     if (levelsCount > 0 && !index_.empty()) {
         std::vector<int> open(levelsCount, -1);
+        std::vector<int> fields;
+        std::vector<bool> numeric;
+        for (const SortLevel& g : groups_) {
+            fields.push_back(fieldOf(g.column));
+            numeric.push_back(fields.back() >= 0 && sortsAsNumber(result_.columnType(fields.back())));
+        }
         for (int p = 0, count = rowCount(); p < count; ++p) {
             int from = 0;
             if (p > 0) {
                 from = levelsCount;
                 for (int l = 0; l < levelsCount; ++l)
-                    if (keys[l].compare(index_[p - 1], index_[p]) != 0) {
+                    if (!sameValue(result_, fields[l], numeric[l], index_[p - 1], index_[p])) {
                         from = l;
                         break;
                     }
