@@ -32,9 +32,18 @@ void civilFromDays(long long z, long long& y, int& m, int& d) {
 }
 
 void appendInt(std::string& out, long long v, int width) {
-    char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-    out.append(buf, static_cast<std::size_t>(n));
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    bool negative = v < 0;
+    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (end - p < width) *--p = '0';
+    if (negative) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace
@@ -46,6 +55,11 @@ void CellText::appendNumber(std::string& out, double value, std::string_view sep
     }
     if (value == 0) {
         out += '0';
+        return;
+    }
+    // Whole numbers of up to 15 digits are their own digits.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        appendInt(out, static_cast<long long>(value), 0);
         return;
     }
     char buf[40];

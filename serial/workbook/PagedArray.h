@@ -22,7 +22,7 @@ public:
     PagedArray(const PagedArray& o) : size_(o.size_) {
         pages_.reserve(o.pages_.size());
         for (const auto& p : o.pages_) {
-            pages_.push_back(std::make_unique<T[]>(kPageSize));
+            pages_.push_back(newPage());
             std::copy(p.get(), p.get() + kPageSize, pages_.back().get());
         }
     }
@@ -43,8 +43,9 @@ public:
     T& back() { return (*this)[size_ - 1]; }
 
     void push_back(const T& v) {
-        if ((size_ >> PageBits) == pages_.size()) pages_.push_back(std::make_unique<T[]>(kPageSize));
-        (*this)[size_++] = v;
+        if ((size_ & (kPageSize - 1)) == 0 && (size_ >> PageBits) == pages_.size()) addPage();
+        pages_[size_ >> PageBits][size_ & (kPageSize - 1)] = v;
+        ++size_;
     }
     void pop_back() { --size_; }
     void clear() {
@@ -74,7 +75,15 @@ public:
     std::size_t memoryBytes() const { return pages_.size() * kPageSize * sizeof(T); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> pages_;
+    struct PageDeleter {
+        void operator()(T* p) const { ::operator delete(p); }
+    };
+    using Page = std::unique_ptr<T[], PageDeleter>;
+    // Pages are left uninitialised: every value is written before it is read.
+    static Page newPage() { return Page(static_cast<T*>(::operator new(kPageSize * sizeof(T)))); }
+    [[gnu::noinline]] void addPage() { pages_.push_back(newPage()); }
+
+    std::vector<Page> pages_;
     std::size_t size_ = 0;
 };
 

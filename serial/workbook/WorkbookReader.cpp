@@ -356,7 +356,9 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
 
     // The current cell.
     long long column = 0;
-    std::string type;
+    // The cell's t attribute: 0 none, n b e s d, 'S' str, 'i' inlineStr, '?' another value.
+    char type = 0;
+    std::string unknownType;
     std::uint32_t style = 0;
     bool hasValue = false, hasFormula = false, hasInline = false;
     std::string value, formulaText, inlineText;
@@ -407,7 +409,7 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                 c.payload = engine.add(index, static_cast<int>(prevRow), static_cast<int>(column), formulaText);
                 c.type = Cell::Type::Formula;
             }
-        } else if (type == "inlineStr") {
+        } else if (type == 'i') {
             if (hasInline) {
                 c.type = Cell::Type::Text;
                 c.payload = addText(inlineText, true);
@@ -415,9 +417,9 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                 c.type = Cell::Type::Text;
                 c.payload = addText(value, true);
             }
-        } else if (!hasValue || value.empty() || type == "d") {
+        } else if (!hasValue || value.empty() || type == 'd') {
             // No value: the cell stays blank.
-        } else if (type.empty()) {
+        } else if (type == 0) {
             double d;
             if (parseNumber(value, d)) {
                 c.type = Cell::Type::Number;
@@ -426,23 +428,23 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                 c.type = Cell::Type::Text;
                 c.payload = addText(value, true);
             }
-        } else if (type == "n") {
+        } else if (type == 'n') {
             double d;
             if (!parseNumber(value, d))
                 damaged(part, where() + ": \"" + value.substr(0, 40) + "\" is not a number");
             c.type = Cell::Type::Number;
             c.setNumber(d);
-        } else if (type == "s") {
+        } else if (type == 's') {
             long long i;
             if (!parseInt(value, i) || i < 0 || i >= sharedCount_)
                 damaged(part, where() + ": shared string \"" + value.substr(0, 40) + "\" does not exist");
             c.type = Cell::Type::Text;
             c.payload = static_cast<std::uint64_t>(i);
-        } else if (type == "b") {
+        } else if (type == 'b') {
             double d;
             c.type = Cell::Type::Boolean;
             c.payload = (parseNumber(value, d) && d != 0) || lowerAscii(trim(value)) == "true";
-        } else if (type == "e") {
+        } else if (type == 'e') {
             ErrorValue e;
             if (parseErrorLiteral(trim(value), e)) {
                 c.type = Cell::Type::Error;
@@ -451,11 +453,11 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                 c.type = Cell::Type::Text;
                 c.payload = addText(value, true);
             }
-        } else if (type == "str") {
+        } else if (type == 'S') {
             c.type = Cell::Type::Text;
             c.payload = addText(value, true);
         } else {
-            damaged(part, where() + ": unknown cell type \"" + type.substr(0, 20) + "\"");
+            damaged(part, where() + ": unknown cell type \"" + unknownType.substr(0, 20) + "\"");
         }
         if (++cellTotal_ > kMaxCells) damaged(part, "the workbook has too many cells");
         sheet.cells.push_back(c);
@@ -505,7 +507,7 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
             if (inRow && n == "c") {
                 inCell = true;
                 hasValue = hasFormula = hasInline = false;
-                type.clear();
+                type = 0;
                 style = 0;
                 long long row = prevRow, col = prevColumn + 1;
                 for (const auto& a : xml.attributes()) {
@@ -513,7 +515,18 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                         if (!parseReference(a.raw, row, col))
                             damaged(part, "malformed cell reference \"" + std::string(a.raw.substr(0, 20)) + "\"");
                     } else if (a.name == "t") {
-                        type.assign(a.raw);
+                        std::string_view t = a.raw;
+                        if (t == "s") type = 's';
+                        else if (t == "n") type = 'n';
+                        else if (t == "str") type = 'S';
+                        else if (t == "inlineStr") type = 'i';
+                        else if (t == "b") type = 'b';
+                        else if (t == "e") type = 'e';
+                        else if (t == "d") type = 'd';
+                        else {
+                            type = '?';
+                            unknownType.assign(t);
+                        }
                     } else if (a.name == "s") {
                         long long s;
                         if (parseInt(a.raw, s) && s >= 0 && s <= 0xffffffffLL) style = static_cast<std::uint32_t>(s);
