@@ -18,10 +18,15 @@ namespace vantrel {
 
 namespace {
 
-// The wait cursor while the program is busy with a synchronous load or server call.
+// The wait cursor while the program is busy with a synchronous load or server call. Pending
+// paints run first (user input stays queued), so that the cursor and the log's last line are
+// on the screen while the program works.
 class WaitCursor {
 public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    WaitCursor() {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
@@ -102,12 +107,12 @@ void TfSerialNoImportCorvane::ButtonAlegeFisierClick() {
 
 void TfSerialNoImportCorvane::ButtonImportaClick() {
     appendLog("Incepe import");
+    WaitCursor wait;
     const spreadsheet::SpreadsheetView& view = *ui_->dxSpreadSheet1;
     std::string json = ImportPayload::build(view.workbook(), view.activeSheet(),
-                                               view.regionalSettings());
+                                            view.regionalSettings());
     // Only the server call is guarded: its failure goes to the log, not to a message box.
     try {
-        WaitCursor wait;
         dsImport_.setParam("pEmitent", dm_.glUser);
         dsImport_.setParam("pJson", std::move(json));
         dsImport_.execute();
