@@ -89,7 +89,12 @@ private:
     void finish() {
         done_ = true;
         if (produced_ != expected_) damaged(name_, "inflates to fewer bytes than the archive states");
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Fuzzing builds skip this check, so that a mutated part is parsed, not refused.
         if (crc_ != expectedCrc_) damaged(name_, "CRC error");
+#else
+        (void)expectedCrc_;
+#endif
     }
 
     std::string name_;

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the fuzz targets (python3 standard library only).
+
+corpus/workbook_load: tiny .xlsx packages, most with stored parts so that the fuzzer sees the
+XML; corpus/workbook_parts: parts separated by the byte 0x01 (sheet1, sharedStrings, styles,
+workbook, sheet2); corpus/formula: formula texts, one per line.
+"""
+import os
+import shutil
+import zipfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+RNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def workbook_xml(sheets, extra=""):
+    body = "".join(
+        f'<sheet name="{name}" sheetId="{i + 1}" {attrs} r:id="rId{i + 1}"/>'
+        for i, (name, attrs) in enumerate(sheets))
+    return f'<workbook xmlns="{NS}" xmlns:r="{RNS}">{extra}<sheets>{body}</sheets></workbook>'
+
+
+def sheet_xml(data, before="", after=""):
+    return f'<worksheet xmlns="{NS}">{before}<sheetData>{data}</sheetData>{after}</worksheet>'
+
+
+def sst_xml(items):
+    return f'<sst xmlns="{NS}">' + "".join(f"<si>{i}</si>" for i in items) + "</sst>"
+
+
+def styles_xml(body):
+    return f'<styleSheet xmlns="{NS}">{body}</styleSheet>'
+
+
+def package(path, sheets, workbook_extra="", shared=None, styles=None, deflate=False):
+    """sheets: list of (name, attributes, sheet xml)."""
+    rels = "".join(
+        f'<Relationship Id="rId{i + 1}" Type="{RNS}/worksheet" Target="worksheets/sheet{i + 1}.xml"/>'
+        for i in range(len(sheets)))
+    if shared is not None:
+        rels += f'<Relationship Id="rIdT" Type="{RNS}/sharedStrings" Target="sharedStrings.xml"/>'
+    if styles is not None:
+        rels += f'<Relationship Id="rIdS" Type="{RNS}/styles" Target="styles.xml"/>'
+    method = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
+    with zipfile.ZipFile(path, "w", method) as z:
+        z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/'
+                   'package/2006/content-types"/>')
+        z.writestr("_rels/.rels", f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+                   f'Type="{RNS}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml", workbook_xml([(n, a) for n, a, _ in sheets], workbook_extra))
+        z.writestr("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{PKG}">{rels}</Relationships>')
+        for i, (_, _, xml) in enumerate(sheets):
+            z.writestr(f"xl/worksheets/sheet{i + 1}.xml", xml)
+        if shared is not None:
+            z.writestr("xl/sharedStrings.xml", sst_xml(shared))
+        if styles is not None:
+            z.writestr("xl/styles.xml", styles_xml(styles))
+
+
+STYLES = ('<numFmts count="2"><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/>'
+          '<numFmt numFmtId="165" formatCode="[Red]hh:mm:ss;\\d&quot;d&quot;"/></numFmts>'
+          '<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/>'
+          '<xf numFmtId="165"><protection locked="0"/></xf><xf numFmtId="22"/></cellXfs>')
+
+CORVANE = sheet_xml(
+    '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="D1" t="s"><v>1</v></c>'
+    '<c r="M1" t="s"><v>2</v></c><c r="P1" t="s"><v>3</v></c></row>'
+    '<row r="2"><c r="A2" t="s"><v>4</v></c><c r="D2"><v>123456789012</v></c>'
+    '<c r="M2" s="2"><v>45366</v></c><c r="P2" t="inlineStr"><is><t>ART-1</t></is></c></row>'
+    '<row r="3" ht="20" customHeight="1"><c r="A3"><v>4711</v></c><c r="D3" t="str"><v>SN"q"/\\'
+    '&#9;x</v></c><c r="M3" s="4"><v>45351.573263888886</v></c></row>'
+    '<row r="5" hidden="1"><c r="A5" t="b"><v>1</v></c><c r="D5" t="e"><v>#DIV/0!</v></c>'
+    '<c r="M5" s="3"><v>0.5</v></c><c r="P5"><v>1234567890123456</v></c></row>',
+    before='<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>'
+           '<cols><col min="1" max="1" width="12.5" customWidth="1"/><col min="17" max="16384" width="9"/></cols>')
+SHARED = ["<t>Nr document</t>", "<r><t>Serial</t></r><r><t xml:space=\"preserve\"> number</t></r>",
+          "<t>Data_x000D_doc</t><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh>", "<t>Cod articol</t>", "<t>FC-1</t>"]
+
+FORMULAS = sheet_xml(
+    '<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2.5</v></c><c r="C1" t="str"><v>abc</v></c>'
+    '<c r="D1"><f>SUM(A1:B1)*2</f><v>99</v></c><c r="E1"><f>IF(A1&gt;0,"yes",NA())</f></c></row>'
+    '<row r="2"><c r="A2"><f t="shared" ref="A2:C3" si="0">A1+$B$1</f></c><c r="B2">'
+    '<f t="shared" si="0"/></c><c r="C2"><f t="shared" si="0"/></c><c r="D2"><f t="array" '
+    'ref="D2:D3">SUM(A1:B1*{1,2})</f></c><c r="E2" t="str"><f>CONCATENATE(C1,"-",TEXT(B1,"0.00"))'
+    '</f><v>x</v></c></row>'
+    '<row r="3"><c r="A3"><f t="shared" si="0"/></c><c r="B3"><f>VLOOKUP(1,A1:C3,3,FALSE)</f></c>'
+    '<c r="C3"><f>C3+1</f></c><c r="D3"><f>\'Other sheet\'!A1&amp;Other!B2</f></c>'
+    '<c r="E3"><f>DATE(2024,2,29)+TIME(1,2,3)</f></c></row>')
+OTHER = sheet_xml('<row><c><v>7</v></c><c t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r>'
+                  '</is></c></row><row><c/><c><f>INDEX(Sheet1!A1:E3,2,2)+MATCH(2.5,Sheet1!1:1,0)</f></c>'
+                  '</row>', before='<sheetViews><sheetView showFormulas="1"/></sheetViews>')
+
+
+def write_load(d):
+    package(os.path.join(d, "corvane.xlsx"), [("Corvane", "", CORVANE)], shared=SHARED, styles=STYLES)
+    package(os.path.join(d, "corvane_deflated.xlsx"), [("Corvane", "", CORVANE)], shared=SHARED,
+            styles=STYLES, deflate=True)
+    package(os.path.join(d, "formulas.xlsx"),
+            [("Sheet1", "", FORMULAS), ("Other sheet", "", OTHER), ("Other", 'state="hidden"', OTHER)],
+            workbook_extra='<workbookPr date1904="1"/><bookViews><workbookView activeTab="1"/></bookViews>',
+            styles=STYLES)
+    package(os.path.join(d, "sheets.xlsx"),
+            [("A", 'state="hidden"', sheet_xml("")), ("B", "", sheet_xml('<row r="3"/>')),
+             ("C", "", sheet_xml('<row r="1"><c r="B1" t="d"><v>2024-01-01</v></c></row>',
+                                 before='<sheetViews><sheetView tabSelected="1"/></sheetViews>'))],
+            workbook_extra='<bookViews><workbookView activeTab="7"/></bookViews>')
+
+
+def write_parts(d):
+    parts = [CORVANE, sst_xml(SHARED), styles_xml(STYLES),
+             workbook_xml([("Sheet1", ""), ("Sheet2", "")]), FORMULAS]
+    with open(os.path.join(d, "corvane_and_formulas"), "wb") as f:
+        f.write("\x01".join(parts).encode())
+    parts = [FORMULAS, sst_xml(SHARED), styles_xml(STYLES),
+             workbook_xml([("Sheet1", ""), ("Other sheet", 'state="hidden"')],
+                          '<workbookPr date1904="true"/><bookViews><workbookView activeTab="1"/></bookViews>'),
+             OTHER]
+    with open(os.path.join(d, "formulas_first"), "wb") as f:
+        f.write("\x01".join(parts).encode())
+    with open(os.path.join(d, "sheet_only"), "wb") as f:
+        f.write(sheet_xml('<row><c t="inlineStr"><is><t>&lt;&amp;&#x41;</t></is></c><c><v>1E-5</v>'
+                          '</c></row>').encode())
+
+
+def write_formulas(d):
+    seeds = {
+        "arith": "1+2*3^2-4/2&\"x\"\n-A1%\n(A1:B2)\n1=1<>TRUE\n",
+        "aggregates": "SUM(A2:A4,M2)\nAVERAGE(A:A)\nCOUNTIF(A1:D4,\">4000\")\nSUMIF(A2:A4,\"<>0\",A2:A4)\n",
+        "text": "MID(D2,2,3)&UPPER(\"ab\")\nSUBSTITUTE(\"aaa\",\"a\",\"bb\")\nTEXT(M2,\"dd.mm.yyyy hh:mm\")\n"
+                "VALUE(\"1,234.5%\")\nFIND(\"b\",\"abc\")+SEARCH(\"?C\",\"abc\")\n",
+        "lookup": "VLOOKUP(4711,Sheet1!A1:P4,4,FALSE)\nHLOOKUP(\"x\",Sheet2!A1:B1,1)\n"
+                  "INDEX(A1:D4,2,4)\nMATCH(\"SN*\",D1:D4,0)\n",
+        "dates": "DATE(1900,2,29)\nYEAR(M2)+MONTH(M2)+DAY(M2)\nTODAY()-NOW()\nTEXT(NOW(),\"hh:mm:ss AM/PM\")\n",
+        "arrays": "SUM({1,2;3,4}*A2:A3)\nIFERROR(1/0,\"div\")\nIFNA(NA(),1)\nROUND(PI(),2)\n",
+        "refs": "'Sheet2'!A1\nSheet2!A:A\n$A$1:B$2\nSUM(1:1048576)\nA1:XFD1048576\n",
+    }
+    for name, text in seeds.items():
+        with open(os.path.join(d, name), "w") as f:
+            f.write(text)
+
+
+for name, writer in (("workbook_load", write_load), ("workbook_parts", write_parts),
+                     ("formula", write_formulas)):
+    d = os.path.join(here, "corpus", name)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    writer(d)
