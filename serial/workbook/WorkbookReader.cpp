@@ -41,15 +41,49 @@ std::string lowerAscii(std::string_view s) {
 bool isTrue(std::string_view v) { return v == "1" || v == "true"; }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    while (!s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
 }
 
+// Digits, an optional "." and more digits, with an optional minus sign: the form spreadsheet
+// programs write. Exact when the digits fit 2^53 and the fraction has at most 22 digits,
+// since then the quotient of two exact doubles is rounded once, as from_chars rounds.
+bool parsePlainDecimal(std::string_view text, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* e = p + text.size();
+    bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    const char* first = p;
+    for (; p < e && *p >= '0' && *p <= '9'; ++p, ++digits)
+        m = m * 10 + static_cast<unsigned>(*p - '0');
+    if (p == first) return false;
+    if (p < e && *p == '.') {
+        const char* f = ++p;
+        for (; p < e && *p >= '0' && *p <= '9'; ++p, ++digits)
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+        fraction = static_cast<int>(p - f);
+        if (fraction == 0) return false;
+    }
+    if (p != e || digits > 19 || m > (std::uint64_t{1} << 53) || fraction > 22) return false;
+    double d = static_cast<double>(m);
+    if (fraction > 0) d /= kPowers[fraction];
+    out = negative ? -d : d;
+    return true;
+}
+
 // A number written with "." as the decimal separator; finite values only.
 bool parseNumber(std::string_view text, double& out) {
+    if (parsePlainDecimal(text, out)) return true;
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
@@ -58,6 +92,16 @@ bool parseNumber(std::string_view text, double& out) {
 }
 
 bool parseInt(std::string_view text, long long& out) {
+    if (!text.empty() && text.size() <= 18) {
+        long long v = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            out = v;
+            return true;
+        }
+    }
     text = trim(text);
     if (text.empty()) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -73,7 +117,7 @@ std::string directoryOf(const std::string& part) {
 // Resolves a relationship target against the directory of its source part.
 std::string resolve(const std::string& baseDir, std::string_view target) {
     std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                 : baseDir + std::string(target);
+                                                                : baseDir + std::string(target);
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -96,11 +140,12 @@ std::string resolve(const std::string& baseDir, std::string_view target) {
 }
 
 struct Relationship {
-    std::string type;  // the last segment of the type URI, e.g. "worksheet"
+    std::string type;    // the last segment of the type URI, e.g. "worksheet"
     std::string target;  // resolved part name
 };
 
-std::map<std::string, Relationship> readRelationships(const ZipPackage& zip, const std::string& part,
+std::map<std::string, Relationship> readRelationships(const ZipPackage& zip,
+                                                      const std::string& part,
                                                       const std::string& sourceDir) {
     std::map<std::string, Relationship> rels;
     if (!zip.has(part)) return rels;
@@ -130,7 +175,8 @@ std::map<std::string, Relationship> readRelationships(const ZipPackage& zip, con
 bool parseReference(std::string_view ref, long long& row, long long& column) {
     std::size_t i = 0;
     column = 0;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
         char c = ref[i] >= 'a' ? static_cast<char>(ref[i] - 'a' + 'A') : ref[i];
         column = column * 26 + (c - 'A' + 1);
         if (column > 1000000) column = 1000000;
@@ -151,20 +197,52 @@ bool parseReference(std::string_view ref, long long& row, long long& column) {
 
 std::string columnName(long long column) {
     std::string s;
-    for (long long c = column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+    for (long long c = column + 1; c > 0; c = (c - 1) / 26)
+        s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
     return s;
+}
+
+// A col element as read: its range (1-based, inclusive), width and flags.
+struct ColumnElement {
+    long long min, max;
+    double width;
+    bool hasWidth, hidden;
+};
+
+void applyColumns(std::vector<ColumnElement>& cols, Sheet& sheet) {
+    // Columns: cells and col elements, except that a col element reaching the last column
+    // from column A or from right after the last existing column only sets the default width.
+    std::sort(cols.begin(), cols.end(),
+              [](const ColumnElement& a, const ColumnElement& b) { return a.min < b.min; });
+    int last = sheet.columnCount - 1;
+    for (const ColumnElement& c : cols)
+        if (c.max < kMaxColumns) last = std::max(last, static_cast<int>(c.max) - 1);
+    for (const ColumnElement& c : cols) {
+        if (c.max == kMaxColumns && (c.min == 1 || c.min - 1 == last + 1)) {
+            if (c.hasWidth) sheet.defaultColumnWidth = c.width;
+            continue;
+        }
+        ColumnRange r{static_cast<int>(c.min) - 1, static_cast<int>(c.max) - 1, c.width, c.hasWidth,
+                      c.hidden};
+        if (!sheet.columns.empty() && sheet.columns.back().last >= r.first) {
+            r.first = sheet.columns.back().last + 1;  // overlapping ranges: the earlier wins
+            if (r.first > r.last) continue;
+        }
+        sheet.columns.push_back(r);
+        sheet.columnCount = std::max(sheet.columnCount, r.last + 1);
+    }
 }
 
 }  // namespace
 
 // Reads the parts of one package into a workbook.
 class WorkbookLoader {
-public:
+  public:
     WorkbookLoader(const ZipPackage& zip, Workbook& book) : zip_(zip), book_(book) {}
 
     void run();
 
-private:
+  private:
     struct SheetEntry {
         std::string name;
         bool hidden = false;
@@ -175,6 +253,7 @@ private:
     void readSharedStrings(const std::string& part);
     void readStyles(const std::string& part);
     void readSheet(int index, const std::string& part, Sheet& sheet);
+    class SheetReader;
     std::uint32_t addText(std::string_view raw, bool intern);
     void chooseActiveSheet();
 
@@ -307,7 +386,8 @@ void WorkbookLoader::readStyles(const std::string& part) {
         if (t == Token::Start) {
             if (n == "numFmt") {
                 long long id;
-                if (xml.attribute("numFmtId", v) && parseInt(v, id) && xml.attribute("formatCode", v))
+                if (xml.attribute("numFmtId", v) && parseInt(v, id) &&
+                    xml.attribute("formatCode", v))
                     custom[id] = NumberFormat::classify(v);
             } else if (n == "cellXfs") {
                 inCellXfs = true;
@@ -317,8 +397,10 @@ void WorkbookLoader::readStyles(const std::string& part) {
                 long long id = 0;
                 if (xml.attribute("numFmtId", v) && parseInt(v, id)) {
                     auto it = custom.find(id);
-                    s.numberClass = it != custom.end() ? it->second
-                                                       : NumberFormat::builtin(static_cast<int>(std::clamp(id, -1LL, 1000LL)));
+                    s.numberClass =
+                        it != custom.end()
+                            ? it->second
+                            : NumberFormat::builtin(static_cast<int>(std::clamp(id, -1LL, 1000LL)));
                 }
                 styles.push_back(s);
                 if (styles.size() > 1000000) damaged(part, "too many cell styles");
@@ -334,168 +416,491 @@ void WorkbookLoader::readStyles(const std::string& part) {
     book_.styles_ = std::move(styles);
 }
 
-void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet) {
-    auto src = zip_.open(part);
-    XmlReader xml(*src);
-    formula::Engine& engine = book_.engine_;
-    std::unordered_map<long long, std::uint32_t> sharedFormulas;
-    struct ColumnElement {
-        long long min, max;
-        double width;
-        bool hasWidth, hidden;
-    };
-    std::vector<ColumnElement> cols;
+// Reads one worksheet part into a sheet. The token loop follows the XmlReader through every
+// element; inside sheetData, scanCells() first takes the rows and cells of the usual shape
+// straight from the reader's buffer (see there) and leaves anything else to the loop.
+class WorkbookLoader::SheetReader {
+  public:
+    SheetReader(WorkbookLoader& loader, int index, const std::string& part, Sheet& sheet,
+                XmlReader& xml)
+        : loader_(loader), index_(index), part_(part), sheet_(sheet), xml_(xml) {}
 
+    void run();
+
+  private:
+    // One cell as read, its texts still pointing into the buffer or the loop's strings.
+    struct CellFields {
+        long long column = 0;
+        // The t attribute: 0 none, n b e s d, 'S' str, 'i' inlineStr, '?' another value.
+        char type = 0;
+        std::string_view unknownType;
+        std::uint32_t style = 0;
+        bool hasValue = false, hasFormula = false, hasInline = false;
+        std::string_view value, formula, formulaType, inlineText;
+        long long sharedIndex = -1;
+    };
+    struct RawAttribute {
+        std::string_view name, raw;
+    };
+    enum class Scan { Done, Stop, More };
+
+    void readCellAttribute(std::string_view name, std::string_view raw, CellFields& f,
+                           long long& row, long long& col);
+    void checkCellPosition(long long row, long long col);
+    void startRow(const std::vector<XmlReader::Attribute>& attrs);
+    template <typename Attributes>
+    void startRowWith(const Attributes& attrs, std::size_t count);
+    void finishRow();
+    void storeCell(const CellFields& f);
+    std::string where(long long column) const {
+        return "cell " + columnName(column) + std::to_string(prevRow_ + 1);
+    }
+
+    void scanCells();
+    Scan scanStartTag(const char*& p, const char* e, bool& empty, bool keep = true);
+    Scan scanCell(const char*& p, const char* e);
+    Scan scanRow(const char*& p, const char* e);
+
+    WorkbookLoader& loader_;
+    int index_;
+    const std::string& part_;
+    Sheet& sheet_;
+    XmlReader& xml_;
+
+    bool inSheetData_ = false, inRow_ = false;
+    long long prevRow_ = -1, prevColumn_ = -1;
+    bool rowUnsorted_ = false;
+    std::unordered_map<long long, std::uint32_t> sharedFormulas_;
+    static constexpr std::size_t kMaxScannedAttributes = 16;
+    RawAttribute attrs_[kMaxScannedAttributes];
+    std::size_t attrCount_ = 0;
+};
+
+void WorkbookLoader::SheetReader::readCellAttribute(std::string_view name, std::string_view raw,
+                                                    CellFields& f, long long& row, long long& col) {
+    if (name == "r") {
+        if (!parseReference(raw, row, col))
+            damaged(part_, "malformed cell reference \"" + std::string(raw.substr(0, 20)) + "\"");
+    } else if (name == "t") {
+        if (raw == "s")
+            f.type = 's';
+        else if (raw == "n")
+            f.type = 'n';
+        else if (raw == "str")
+            f.type = 'S';
+        else if (raw == "inlineStr")
+            f.type = 'i';
+        else if (raw == "b")
+            f.type = 'b';
+        else if (raw == "e")
+            f.type = 'e';
+        else if (raw == "d")
+            f.type = 'd';
+        else {
+            f.type = '?';
+            f.unknownType = raw;
+        }
+    } else if (name == "s") {
+        long long s;
+        if (parseInt(raw, s) && s >= 0 && s <= 0xffffffffLL)
+            f.style = static_cast<std::uint32_t>(s);
+    }
+}
+
+void WorkbookLoader::SheetReader::checkCellPosition(long long row, long long col) {
+    if (col >= kMaxColumns)
+        damaged(part_, "cell reference past column XFD in row " + std::to_string(prevRow_ + 1));
+    if (row >= kMaxRows) damaged(part_, "cell reference past row 1048576");
+}
+
+template <typename Attributes>
+void WorkbookLoader::SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
+    long long r = prevRow_ + 1;
+    Row row;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string_view name = attrs[k].name, raw = attrs[k].raw;
+        if (name == "r") {
+            if (!parseInt(raw, r) || r < 1)
+                damaged(part_, "malformed row number \"" + std::string(raw.substr(0, 20)) + "\"");
+            --r;
+        } else if (name == "ht") {
+            double h;
+            if (parseNumber(raw, h) && h >= 0 && h < 1e6) {
+                row.height = static_cast<float>(h);
+                row.hasHeight = true;
+            }
+        } else if (name == "hidden") {
+            row.hidden = isTrue(raw);
+        }
+    }
+    if (r >= kMaxRows) damaged(part_, "row " + std::to_string(r + 1) + " is past row 1048576");
+    if (r <= prevRow_)
+        damaged(part_, "row " + std::to_string(r + 1) + " comes after row " +
+                           std::to_string(prevRow_ + 1));
+    row.index = static_cast<std::uint32_t>(r);
+    row.firstCell = static_cast<std::uint32_t>(sheet_.cells.size());
+    sheet_.rows.push_back(row);
+    prevRow_ = r;
+    prevColumn_ = -1;
+    inRow_ = true;
+}
+
+void WorkbookLoader::SheetReader::startRow(const std::vector<XmlReader::Attribute>& attrs) {
+    startRowWith(attrs, attrs.size());
+}
+
+void WorkbookLoader::SheetReader::finishRow() {
+    inRow_ = false;
+    if (!rowUnsorted_) return;
+    // Cells out of column order: sort them, a later duplicate replacing an earlier one.
+    Row& r = sheet_.rows.back();
+    std::vector<Cell> cells;
+    for (std::size_t k = r.firstCell; k < sheet_.cells.size(); ++k)
+        cells.push_back(sheet_.cells[k]);
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    std::vector<Cell> unique;
+    for (const Cell& c : cells) {
+        if (!unique.empty() && unique.back().column == c.column)
+            unique.back() = c;
+        else
+            unique.push_back(c);
+    }
+    sheet_.cells.truncate(r.firstCell);
+    for (const Cell& c : unique) sheet_.cells.push_back(c);
+    rowUnsorted_ = false;
+}
+
+void WorkbookLoader::SheetReader::storeCell(const CellFields& f) {
+    formula::Engine& engine = loader_.book_.engine_;
+    const int row = static_cast<int>(prevRow_), column = static_cast<int>(f.column);
+    Cell c;
+    c.column = static_cast<std::uint16_t>(f.column);
+    c.style = f.style;
+    if (f.hasFormula && f.formulaType != "dataTable") {
+        std::string text(f.formula);
+        if (f.formulaType == "shared") {
+            auto it = sharedFormulas_.find(f.sharedIndex);
+            if (!text.empty() || it == sharedFormulas_.end()) {
+                std::uint32_t id = engine.add(index_, row, column, text);
+                if (f.sharedIndex >= 0) sharedFormulas_[f.sharedIndex] = id;
+                c.payload = id;
+            } else {
+                c.payload = engine.addShared(index_, row, column, it->second);
+            }
+            c.type = Cell::Type::Formula;
+        } else if (f.formulaType == "array") {
+            c.payload = engine.addArray(index_, row, column, text);
+            c.type = Cell::Type::ArrayFormula;
+        } else {
+            c.payload = engine.add(index_, row, column, text);
+            c.type = Cell::Type::Formula;
+        }
+    } else if (f.type == 'i') {
+        if (f.hasInline) {
+            c.type = Cell::Type::Text;
+            c.payload = loader_.addText(f.inlineText, true);
+        } else if (f.hasValue) {
+            c.type = Cell::Type::Text;
+            c.payload = loader_.addText(f.value, true);
+        }
+    } else if (!f.hasValue || f.value.empty() || f.type == 'd') {
+        // No value: the cell stays blank.
+    } else if (f.type == 0) {
+        double d;
+        if (parseNumber(f.value, d)) {
+            c.type = Cell::Type::Number;
+            c.setNumber(d);
+        } else {
+            c.type = Cell::Type::Text;
+            c.payload = loader_.addText(f.value, true);
+        }
+    } else if (f.type == 'n') {
+        double d;
+        if (!parseNumber(f.value, d))
+            damaged(part_, where(f.column) + ": \"" + std::string(f.value.substr(0, 40)) +
+                               "\" is not a number");
+        c.type = Cell::Type::Number;
+        c.setNumber(d);
+    } else if (f.type == 's') {
+        long long i;
+        if (!parseInt(f.value, i) || i < 0 || i >= loader_.sharedCount_)
+            damaged(part_, where(f.column) + ": shared string \"" +
+                               std::string(f.value.substr(0, 40)) + "\" does not exist");
+        c.type = Cell::Type::Text;
+        c.payload = static_cast<std::uint64_t>(i);
+    } else if (f.type == 'b') {
+        double d;
+        c.type = Cell::Type::Boolean;
+        c.payload = (parseNumber(f.value, d) && d != 0) || lowerAscii(trim(f.value)) == "true";
+    } else if (f.type == 'e') {
+        ErrorValue e;
+        if (parseErrorLiteral(trim(f.value), e)) {
+            c.type = Cell::Type::Error;
+            c.payload = static_cast<std::uint64_t>(e);
+        } else {
+            c.type = Cell::Type::Text;
+            c.payload = loader_.addText(f.value, true);
+        }
+    } else if (f.type == 'S') {
+        c.type = Cell::Type::Text;
+        c.payload = loader_.addText(f.value, true);
+    } else {
+        damaged(part_, where(f.column) + ": unknown cell type \"" +
+                           std::string(f.unknownType.substr(0, 20)) + "\"");
+    }
+    if (++loader_.cellTotal_ > kMaxCells) damaged(part_, "the workbook has too many cells");
+    sheet_.cells.push_back(c);
+    if (column >= sheet_.columnCount) sheet_.columnCount = column + 1;
+}
+
+namespace {
+
+inline bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// A text the scanner may take as it is: no reference to decode, no carriage return to turn
+// into a line feed.
+inline bool plainText(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '&' || p[i] == '\r') return false;
+    return true;
+}
+
+}  // namespace
+
+// The start tag at p (its name already passed): its attributes into attrs_ (unless keep is
+// false), by local name and as written. Stop for whatever the XmlReader would read differently or
+// refuse (spaces around "=", "<" in a value, a malformed tag), so that the XmlReader takes it
+// instead.
+WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanStartTag(const char*& p,
+                                                                            const char* e,
+                                                                            bool& empty,
+                                                                            bool keep) {
+    if (keep) attrCount_ = 0;
+    const char* q = p;
+    for (;;) {
+        bool spaced = false;
+        while (q < e && isXmlSpace(*q)) {
+            ++q;
+            spaced = true;
+        }
+        if (q >= e) return Scan::More;
+        if (*q == '>') {
+            empty = false;
+            p = q + 1;
+            return Scan::Done;
+        }
+        if (*q == '/') {
+            if (q + 1 >= e) return Scan::More;
+            if (q[1] != '>') return Scan::Stop;
+            empty = true;
+            p = q + 2;
+            return Scan::Done;
+        }
+        if (!spaced || (keep && attrCount_ == kMaxScannedAttributes)) return Scan::Stop;
+        const char* qname = q;
+        const char* name = q;  // the local name, after the prefix
+        while (q < e && *q != '=') {
+            char c = *q;
+            if (isXmlSpace(c) || c == '>' || c == '/' || c == '<' || c == '"' || c == '\'')
+                return Scan::Stop;
+            if (c == ':') name = q + 1;
+            ++q;
+        }
+        if (q + 1 >= e) return Scan::More;
+        if (q == qname) return Scan::Stop;
+        const char quote = q[1];
+        if (quote != '"' && quote != '\'') return Scan::Stop;
+        const char* value = q + 2;
+        const void* close = std::memchr(value, quote, static_cast<std::size_t>(e - value));
+        if (!close) return Scan::More;
+        const char* end = static_cast<const char*>(close);
+        if (std::memchr(value, '<', static_cast<std::size_t>(end - value))) return Scan::Stop;
+        if (keep)
+            attrs_[attrCount_++] = {std::string_view(name, static_cast<std::size_t>(q - name)),
+                                    std::string_view(value, static_cast<std::size_t>(end - value))};
+        q = end + 1;
+    }
+}
+
+// A c element at p: "<c" with its attributes, then nothing, or <v> with plain text, or an
+// inline string <is><t>plain text</t></is>, then "</c>". Anything else is left to the loop
+// before the cell changes anything.
+WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanCell(const char*& p,
+                                                                        const char* e) {
+    const char* q = p + 2;
+    bool empty;
+    Scan s = scanStartTag(q, e, empty);
+    if (s != Scan::Done) return s;
+
+    CellFields f;
+    long long row = prevRow_, col = prevColumn_ + 1;
+    // The body first, so that a cell the loop has to read is left untouched.
+    while (!empty) {
+        while (q < e && isXmlSpace(*q)) ++q;
+        if (e - q < 4) return Scan::More;
+        if (q[0] != '<') return Scan::Stop;
+        if (q[1] == 'v' && q[2] == '>') {
+            const char* text = q + 3;
+            const void* lt = std::memchr(text, '<', static_cast<std::size_t>(e - text));
+            if (!lt) return Scan::More;
+            const char* end = static_cast<const char*>(lt);
+            if (e - end < 4) return Scan::More;
+            if (std::memcmp(end, "</v>", 4) != 0) return Scan::Stop;
+            if (!plainText(text, static_cast<std::size_t>(end - text))) return Scan::Stop;
+            f.hasValue = true;
+            f.value = std::string_view(text, static_cast<std::size_t>(end - text));
+            q = end + 4;
+        } else if (q[1] == 'v' && q[2] == '/' && q[3] == '>') {
+            f.hasValue = true;
+            f.value = {};
+            q += 4;
+        } else if (q[1] == 'i' && q[2] == 's' && q[3] == '>') {
+            q += 4;
+            if (e - q < 3) return Scan::More;
+            if (q[0] != '<' || q[1] != 't') return Scan::Stop;
+            q += 2;
+            bool emptyT;
+            s = scanStartTag(q, e, emptyT, false);
+            if (s != Scan::Done) return s;
+            if (emptyT) return Scan::Stop;
+            const char* text = q;
+            const void* lt = std::memchr(text, '<', static_cast<std::size_t>(e - text));
+            if (!lt) return Scan::More;
+            const char* end = static_cast<const char*>(lt);
+            if (e - end < 9) return Scan::More;
+            if (std::memcmp(end, "</t></is>", 9) != 0) return Scan::Stop;
+            if (!plainText(text, static_cast<std::size_t>(end - text))) return Scan::Stop;
+            f.hasInline = true;
+            f.inlineText = std::string_view(text, static_cast<std::size_t>(end - text));
+            q = end + 9;
+        } else if (q[1] == '/' && q[2] == 'c' && q[3] == '>') {
+            q += 4;
+            break;
+        } else {
+            return Scan::Stop;
+        }
+    }
+    // The cell is taken: its attributes as the loop reads them.
+    for (std::size_t k = 0; k < attrCount_; ++k)
+        readCellAttribute(attrs_[k].name, attrs_[k].raw, f, row, col);
+    checkCellPosition(row, col);
+    if (col <= prevColumn_) rowUnsorted_ = true;
+    prevColumn_ = col;
+    f.column = col;
+    storeCell(f);
+    p = q;
+    return Scan::Done;
+}
+
+// A row start tag at p.
+WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanRow(const char*& p,
+                                                                       const char* e) {
+    const char* q = p + 4;
+    bool empty;
+    Scan s = scanStartTag(q, e, empty);
+    if (s != Scan::Done) return s;
+    startRowWith(attrs_, attrCount_);
+    if (empty)
+        finishRow();
+    else
+        xml_.pushOpen("row");
+    p = q;
+    return Scan::Done;
+}
+
+// Takes the rows and cells of sheetData straight from the reader's buffer while they have
+// the shape spreadsheet programs write: unprefixed row, c, v, is and t elements, attribute
+// values and texts without references, no comments, formulas or rich text. It stops at the
+// first thing of another shape (or at the end of sheetData) with the reader right before it.
+void WorkbookLoader::SheetReader::scanCells() {
+    const char* p = xml_.unreadBegin();
+    const char* e = xml_.unreadEnd();
+    for (;;) {
+        while (p < e && isXmlSpace(*p)) ++p;
+        Scan s = Scan::More;
+        if (e - p >= 8) {
+            if (*p != '<') {
+                s = Scan::Stop;
+            } else if (inRow_) {
+                if (p[1] == 'c' && (isXmlSpace(p[2]) || p[2] == '>' || p[2] == '/')) {
+                    s = scanCell(p, e);
+                } else if (std::memcmp(p, "</row>", 6) == 0 && xml_.openName() == "row") {
+                    xml_.popOpen();
+                    finishRow();
+                    p += 6;
+                    s = Scan::Done;
+                } else {
+                    s = Scan::Stop;
+                }
+            } else if (std::memcmp(p, "<row", 4) == 0 &&
+                       (isXmlSpace(p[4]) || p[4] == '>' || p[4] == '/')) {
+                s = scanRow(p, e);
+            } else {
+                s = Scan::Stop;
+            }
+        }
+        if (s == Scan::Done) continue;
+        xml_.consumeTo(p);
+        if (s == Scan::Stop || !xml_.readMore()) return;
+        p = xml_.unreadBegin();
+        e = xml_.unreadEnd();
+    }
+}
+
+void WorkbookLoader::SheetReader::run() {
+    std::vector<ColumnElement> cols;
     enum class Capture { None, Value, Formula, Inline };
     Capture capture = Capture::None;
-    bool firstView = true, inSheetData = false, inRow = false, inCell = false;
-    long long prevRow = -1, prevColumn = -1;
-    bool rowUnsorted = false;
+    bool firstView = true, inCell = false;
     int inlinePhonetic = 0;
     bool inInlineT = false;
 
-    // The current cell.
-    long long column = 0;
-    // The cell's t attribute: 0 none, n b e s d, 'S' str, 'i' inlineStr, '?' another value.
-    char type = 0;
-    std::string unknownType;
-    std::uint32_t style = 0;
-    bool hasValue = false, hasFormula = false, hasInline = false;
-    std::string value, formulaText, inlineText;
-    std::string formulaType;
-    long long sharedIndex = -1;
-    std::string cellRef;
+    // The current cell, when the loop reads it.
+    CellFields f;
+    std::string unknownType, value, formulaText, inlineText, formulaType;
 
-    auto where = [&]() { return "cell " + columnName(column) + std::to_string(prevRow + 1); };
-
-    auto finishRow = [&]() {
-        if (!rowUnsorted) return;
-        // Cells out of column order: sort them, a later duplicate replacing an earlier one.
-        Row& r = sheet.rows.back();
-        std::vector<Cell> cells;
-        for (std::size_t k = r.firstCell; k < sheet.cells.size(); ++k) cells.push_back(sheet.cells[k]);
-        std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.column < b.column; });
-        std::vector<Cell> unique;
-        for (const Cell& c : cells) {
-            if (!unique.empty() && unique.back().column == c.column)
-                unique.back() = c;
-            else
-                unique.push_back(c);
-        }
-        sheet.cells.truncate(r.firstCell);
-        for (const Cell& c : unique) sheet.cells.push_back(c);
-        rowUnsorted = false;
-    };
-
-    auto finishCell = [&]() {
-        Cell c;
-        c.column = static_cast<std::uint16_t>(column);
-        c.style = style;
-        if (hasFormula && formulaType != "dataTable") {
-            if (formulaType == "shared") {
-                auto it = sharedFormulas.find(sharedIndex);
-                if (!formulaText.empty() || it == sharedFormulas.end()) {
-                    std::uint32_t id = engine.add(index, static_cast<int>(prevRow), static_cast<int>(column), formulaText);
-                    if (sharedIndex >= 0) sharedFormulas[sharedIndex] = id;
-                    c.payload = id;
-                } else {
-                    c.payload = engine.addShared(index, static_cast<int>(prevRow), static_cast<int>(column), it->second);
-                }
-                c.type = Cell::Type::Formula;
-            } else if (formulaType == "array") {
-                c.payload = engine.addArray(index, static_cast<int>(prevRow), static_cast<int>(column), formulaText);
-                c.type = Cell::Type::ArrayFormula;
-            } else {
-                c.payload = engine.add(index, static_cast<int>(prevRow), static_cast<int>(column), formulaText);
-                c.type = Cell::Type::Formula;
-            }
-        } else if (type == 'i') {
-            if (hasInline) {
-                c.type = Cell::Type::Text;
-                c.payload = addText(inlineText, true);
-            } else if (hasValue) {
-                c.type = Cell::Type::Text;
-                c.payload = addText(value, true);
-            }
-        } else if (!hasValue || value.empty() || type == 'd') {
-            // No value: the cell stays blank.
-        } else if (type == 0) {
-            double d;
-            if (parseNumber(value, d)) {
-                c.type = Cell::Type::Number;
-                c.setNumber(d);
-            } else {
-                c.type = Cell::Type::Text;
-                c.payload = addText(value, true);
-            }
-        } else if (type == 'n') {
-            double d;
-            if (!parseNumber(value, d))
-                damaged(part, where() + ": \"" + value.substr(0, 40) + "\" is not a number");
-            c.type = Cell::Type::Number;
-            c.setNumber(d);
-        } else if (type == 's') {
-            long long i;
-            if (!parseInt(value, i) || i < 0 || i >= sharedCount_)
-                damaged(part, where() + ": shared string \"" + value.substr(0, 40) + "\" does not exist");
-            c.type = Cell::Type::Text;
-            c.payload = static_cast<std::uint64_t>(i);
-        } else if (type == 'b') {
-            double d;
-            c.type = Cell::Type::Boolean;
-            c.payload = (parseNumber(value, d) && d != 0) || lowerAscii(trim(value)) == "true";
-        } else if (type == 'e') {
-            ErrorValue e;
-            if (parseErrorLiteral(trim(value), e)) {
-                c.type = Cell::Type::Error;
-                c.payload = static_cast<std::uint64_t>(e);
-            } else {
-                c.type = Cell::Type::Text;
-                c.payload = addText(value, true);
-            }
-        } else if (type == 'S') {
-            c.type = Cell::Type::Text;
-            c.payload = addText(value, true);
-        } else {
-            damaged(part, where() + ": unknown cell type \"" + unknownType.substr(0, 20) + "\"");
-        }
-        if (++cellTotal_ > kMaxCells) damaged(part, "the workbook has too many cells");
-        sheet.cells.push_back(c);
-        sheet.columnCount = std::max(sheet.columnCount, static_cast<int>(column) + 1);
-    };
-
-    for (Token t = xml.next(); t != Token::Eof; t = xml.next()) {
+    using Token = XmlReader::Token;
+    for (;;) {
+        if (inSheetData_ && !inCell && xml_.atTokenBoundary()) scanCells();
+        Token t = xml_.next();
+        if (t == Token::Eof) break;
         if (t == Token::Text) {
             switch (capture) {
-            case Capture::Value: value += xml.text(); break;
-            case Capture::Formula: formulaText += xml.text(); break;
-            case Capture::Inline:
-                if (inInlineT && inlinePhonetic == 0) inlineText += xml.text();
-                break;
-            case Capture::None: break;
+                case Capture::Value:
+                    value += xml_.text();
+                    break;
+                case Capture::Formula:
+                    formulaText += xml_.text();
+                    break;
+                case Capture::Inline:
+                    if (inInlineT && inlinePhonetic == 0) inlineText += xml_.text();
+                    break;
+                case Capture::None:
+                    break;
             }
             continue;
         }
-        std::string_view n = xml.name();
+        std::string_view n = xml_.name();
         if (t == Token::Start) {
             std::string_view v;
             if (inCell) {
                 if (n == "v") {
                     capture = Capture::Value;
-                    hasValue = true;
+                    f.hasValue = true;
                     value.clear();
                 } else if (n == "f") {
                     capture = Capture::Formula;
-                    hasFormula = true;
+                    f.hasFormula = true;
                     formulaText.clear();
                     formulaType.clear();
-                    sharedIndex = -1;
-                    if (xml.attribute("t", v)) formulaType = v;
+                    f.sharedIndex = -1;
+                    if (xml_.attribute("t", v)) formulaType = v;
                     long long si;
-                    if (xml.attribute("si", v) && parseInt(v, si)) sharedIndex = si;
+                    if (xml_.attribute("si", v) && parseInt(v, si)) f.sharedIndex = si;
                 } else if (n == "is") {
                     capture = Capture::Inline;
-                    hasInline = true;
+                    f.hasInline = true;
                     inlineText.clear();
                 } else if (capture == Capture::Inline && n == "rPh") {
                     ++inlinePhonetic;
@@ -504,104 +909,64 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
                 }
                 continue;
             }
-            if (inRow && n == "c") {
+            if (inRow_ && n == "c") {
                 inCell = true;
-                hasValue = hasFormula = hasInline = false;
-                type = 0;
-                style = 0;
-                long long row = prevRow, col = prevColumn + 1;
-                for (const auto& a : xml.attributes()) {
-                    if (a.name == "r") {
-                        if (!parseReference(a.raw, row, col))
-                            damaged(part, "malformed cell reference \"" + std::string(a.raw.substr(0, 20)) + "\"");
-                    } else if (a.name == "t") {
-                        std::string_view t = a.raw;
-                        if (t == "s") type = 's';
-                        else if (t == "n") type = 'n';
-                        else if (t == "str") type = 'S';
-                        else if (t == "inlineStr") type = 'i';
-                        else if (t == "b") type = 'b';
-                        else if (t == "e") type = 'e';
-                        else if (t == "d") type = 'd';
-                        else {
-                            type = '?';
-                            unknownType.assign(t);
-                        }
-                    } else if (a.name == "s") {
-                        long long s;
-                        if (parseInt(a.raw, s) && s >= 0 && s <= 0xffffffffLL) style = static_cast<std::uint32_t>(s);
-                    }
+                f = CellFields();
+                long long row = prevRow_, col = prevColumn_ + 1;
+                for (const auto& a : xml_.attributes())
+                    readCellAttribute(a.name, a.raw, f, row, col);
+                if (f.type == '?') {
+                    unknownType.assign(f.unknownType);
+                    f.unknownType = unknownType;
                 }
-                if (col >= kMaxColumns)
-                    damaged(part, "cell reference past column XFD in row " + std::to_string(prevRow + 1));
-                if (row >= kMaxRows) damaged(part, "cell reference past row 1048576");
-                if (col <= prevColumn) rowUnsorted = true;
-                column = col;
-                prevColumn = col;
+                checkCellPosition(row, col);
+                if (col <= prevColumn_) rowUnsorted_ = true;
+                f.column = col;
+                prevColumn_ = col;
                 continue;
             }
-            if (inSheetData && n == "row") {
-                inRow = true;
-                long long r = prevRow + 1;
-                Row row;
-                for (const auto& a : xml.attributes()) {
-                    if (a.name == "r") {
-                        if (!parseInt(a.raw, r) || r < 1)
-                            damaged(part, "malformed row number \"" + std::string(a.raw.substr(0, 20)) + "\"");
-                        --r;
-                    } else if (a.name == "ht") {
-                        double h;
-                        if (parseNumber(a.raw, h) && h >= 0 && h < 1e6) {
-                            row.height = static_cast<float>(h);
-                            row.hasHeight = true;
-                        }
-                    } else if (a.name == "hidden") {
-                        row.hidden = isTrue(a.raw);
-                    }
-                }
-                if (r >= kMaxRows) damaged(part, "row " + std::to_string(r + 1) + " is past row 1048576");
-                if (r <= prevRow)
-                    damaged(part, "row " + std::to_string(r + 1) + " comes after row " + std::to_string(prevRow + 1));
-                row.index = static_cast<std::uint32_t>(r);
-                row.firstCell = static_cast<std::uint32_t>(sheet.cells.size());
-                sheet.rows.push_back(row);
-                prevRow = r;
-                prevColumn = -1;
+            if (inSheetData_ && n == "row") {
+                startRow(xml_.attributes());
                 continue;
             }
             if (n == "sheetData") {
-                inSheetData = true;
+                inSheetData_ = true;
             } else if (n == "sheetView" && firstView) {
                 firstView = false;
-                if (xml.attribute("tabSelected", v)) sheet.tabSelected = isTrue(v);
-                if (xml.attribute("showFormulas", v)) sheet.showFormulas = isTrue(v);
+                if (xml_.attribute("tabSelected", v)) sheet_.tabSelected = isTrue(v);
+                if (xml_.attribute("showFormulas", v)) sheet_.showFormulas = isTrue(v);
             } else if (n == "sheetFormatPr") {
                 double d;
-                if (xml.attribute("baseColWidth", v) && parseNumber(v, d) && d >= 0 && d < 256)
-                    sheet.defaultColumnWidth = d + 0.43;
-                if (xml.attribute("defaultColWidth", v) && parseNumber(v, d) && d >= 0 && d < 256)
-                    sheet.defaultColumnWidth = d;
-                if (xml.attribute("defaultRowHeight", v) && parseNumber(v, d) && d >= 0 && d < 1e6)
-                    sheet.defaultRowHeight = d;
+                if (xml_.attribute("baseColWidth", v) && parseNumber(v, d) && d >= 0 && d < 256)
+                    sheet_.defaultColumnWidth = d + 0.43;
+                if (xml_.attribute("defaultColWidth", v) && parseNumber(v, d) && d >= 0 && d < 256)
+                    sheet_.defaultColumnWidth = d;
+                if (xml_.attribute("defaultRowHeight", v) && parseNumber(v, d) && d >= 0 && d < 1e6)
+                    sheet_.defaultRowHeight = d;
             } else if (n == "col") {
                 ColumnElement c{0, 0, 0, false, false};
-                if (!xml.attribute("min", v) || !parseInt(v, c.min) || !xml.attribute("max", v) ||
+                if (!xml_.attribute("min", v) || !parseInt(v, c.min) || !xml_.attribute("max", v) ||
                     !parseInt(v, c.max) || c.min < 1 || c.max < c.min || c.max > kMaxColumns)
-                    damaged(part, "a col element with a malformed range");
-                if (xml.attribute("width", v) && parseNumber(v, c.width) && c.width >= 0 && c.width < 1e6)
+                    damaged(part_, "a col element with a malformed range");
+                if (xml_.attribute("width", v) && parseNumber(v, c.width) && c.width >= 0 &&
+                    c.width < 1e6)
                     c.hasWidth = true;
-                if (xml.attribute("hidden", v)) c.hidden = isTrue(v);
+                if (xml_.attribute("hidden", v)) c.hidden = isTrue(v);
                 cols.push_back(c);
-                if (cols.size() > kMaxColumns) damaged(part, "too many col elements");
+                if (cols.size() > kMaxColumns) damaged(part_, "too many col elements");
             } else if (n == "sheetProtection") {
-                if (xml.attribute("sheet", v)) sheet.isProtected = isTrue(v);
+                if (xml_.attribute("sheet", v)) sheet_.isProtected = isTrue(v);
             }
             continue;
         }
         // End.
         if (inCell) {
             if (n == "c" && capture == Capture::None) {
-                finishCell();
+                f.value = value;
+                f.formula = formulaText;
+                f.formulaType = formulaType;
+                f.inlineText = inlineText;
+                storeCell(f);
                 inCell = false;
             } else if (n == "v" || n == "f" || n == "is") {
                 capture = Capture::None;
@@ -612,33 +977,19 @@ void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet)
             }
             continue;
         }
-        if (inRow && n == "row") {
+        if (inRow_ && n == "row") {
             finishRow();
-            inRow = false;
-        } else if (inSheetData && n == "sheetData") {
-            inSheetData = false;
+        } else if (inSheetData_ && n == "sheetData") {
+            inSheetData_ = false;
         }
     }
+    applyColumns(cols, sheet_);
+}
 
-    // Columns: cells and col elements, except that a col element reaching the last column
-    // from column A or from right after the last existing column only sets the default width.
-    std::sort(cols.begin(), cols.end(), [](const ColumnElement& a, const ColumnElement& b) { return a.min < b.min; });
-    int last = sheet.columnCount - 1;
-    for (const ColumnElement& c : cols)
-        if (c.max < kMaxColumns) last = std::max(last, static_cast<int>(c.max) - 1);
-    for (const ColumnElement& c : cols) {
-        if (c.max == kMaxColumns && (c.min == 1 || c.min - 1 == last + 1)) {
-            if (c.hasWidth) sheet.defaultColumnWidth = c.width;
-            continue;
-        }
-        ColumnRange r{static_cast<int>(c.min) - 1, static_cast<int>(c.max) - 1, c.width, c.hasWidth, c.hidden};
-        if (!sheet.columns.empty() && sheet.columns.back().last >= r.first) {
-            r.first = sheet.columns.back().last + 1;  // overlapping ranges: the earlier wins
-            if (r.first > r.last) continue;
-        }
-        sheet.columns.push_back(r);
-        sheet.columnCount = std::max(sheet.columnCount, r.last + 1);
-    }
+void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet) {
+    auto src = zip_.open(part);
+    XmlReader xml(*src);
+    SheetReader(*this, index, part, sheet, xml).run();
 }
 
 void WorkbookLoader::chooseActiveSheet() {
@@ -665,7 +1016,8 @@ Workbook WorkbookReader::readFile(const std::string& path) {
     if (fd < 0) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -70,13 +70,19 @@ std::string_view XmlReader::decode(std::string_view raw, std::string& scratch) {
             continue;
         }
         std::size_t semi = raw.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) fail("an entity reference is not closed");
+        if (semi == std::string_view::npos || semi - i > 12)
+            fail("an entity reference is not closed");
         std::string_view ent = raw.substr(i + 1, semi - i - 1);
-        if (ent == "lt") scratch += '<';
-        else if (ent == "gt") scratch += '>';
-        else if (ent == "amp") scratch += '&';
-        else if (ent == "quot") scratch += '"';
-        else if (ent == "apos") scratch += '\'';
+        if (ent == "lt")
+            scratch += '<';
+        else if (ent == "gt")
+            scratch += '>';
+        else if (ent == "amp")
+            scratch += '&';
+        else if (ent == "quot")
+            scratch += '"';
+        else if (ent == "apos")
+            scratch += '\'';
         else if (ent.size() >= 2 && ent[0] == '#') {
             std::uint32_t cp = 0;
             bool hex = ent[1] == 'x';
@@ -85,10 +91,14 @@ std::string_view XmlReader::decode(std::string_view raw, std::string& scratch) {
             for (; k < ent.size(); ++k) {
                 char d = ent[k];
                 int v;
-                if (d >= '0' && d <= '9') v = d - '0';
-                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-                else fail("a malformed character reference");
+                if (d >= '0' && d <= '9')
+                    v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = d - 'A' + 10;
+                else
+                    fail("a malformed character reference");
                 cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
                 if (cp > 0x10FFFF) fail("a character reference out of range");
             }
@@ -137,7 +147,8 @@ XmlReader::Token XmlReader::next() {
                 fill(pos_);
                 continue;
             }
-            std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : end_;
+            std::size_t stop =
+                lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : end_;
             std::string_view raw(base + pos_, stop - pos_);
             if (stackLengths_.empty()) {
                 for (char c : raw)
@@ -161,6 +172,17 @@ XmlReader::Token XmlReader::next() {
         if (lastKind_ == Token::Eof) continue;
         return lastKind_;
     }
+}
+
+void XmlReader::pushOpen(std::string_view qname) {
+    if (static_cast<int>(stackLengths_.size()) >= kMaxDepth) fail("elements nest too deeply");
+    stackNames_.append(qname);
+    stackLengths_.push_back(static_cast<std::uint32_t>(qname.size()));
+}
+
+void XmlReader::popOpen() {
+    stackNames_.resize(stackNames_.size() - stackLengths_.back());
+    stackLengths_.pop_back();
 }
 
 void XmlReader::skipElement() {
@@ -195,7 +217,8 @@ bool XmlReader::parseTag() {
         std::string_view open(stackNames_.data() + stackNames_.size() - stackLengths_.back(),
                               stackLengths_.back());
         if (open != qname)
-            fail("the end tag </" + std::string(qname) + "> does not match <" + std::string(open) + ">");
+            fail("the end tag </" + std::string(qname) + "> does not match <" + std::string(open) +
+                 ">");
         name_ = localName(qname);
         stackNames_.resize(stackNames_.size() - stackLengths_.back());
         stackLengths_.pop_back();
@@ -274,7 +297,8 @@ bool XmlReader::parseTag() {
         while (p < e && isSpace(b[p])) ++p;
         if (p >= e) return false;
         char quote = b[p];
-        if (quote != '"' && quote != '\'') fail("an unquoted attribute value in <" + std::string(qname) + ">");
+        if (quote != '"' && quote != '\'')
+            fail("an unquoted attribute value in <" + std::string(qname) + ">");
         const void* q = std::memchr(b + p + 1, quote, e - p - 1);
         if (!q) return false;
         std::size_t qe = static_cast<std::size_t>(static_cast<const char*>(q) - b);

@@ -15,7 +15,7 @@ namespace vantrel::workbook {
 // entities and character references, checks that tags nest and close, and bounds the depth.
 // Names are given without their namespace prefix. Views stay valid until the next call.
 class XmlReader {
-public:
+  public:
     enum class Token { Start, End, Text, Eof };
     struct Attribute {
         std::string_view name;  // local name
@@ -38,10 +38,31 @@ public:
 
     [[noreturn]] void fail(const std::string& what) const;
 
+    // --- Direct access, for a scanner made for one kind of content (a sheet's cells) ----
+    // Such a scanner reads the unread bytes itself and hands back to next() whatever it does
+    // not recognise, so the reader's checks still apply to that. Only between tokens: not
+    // while the End of an empty element is still to come.
+    bool atTokenBoundary() const { return !pendingEnd_ && started_; }
+    const char* unreadBegin() const { return buf_.data() + pos_; }
+    const char* unreadEnd() const { return buf_.data() + end_; }
+    // Marks the bytes before p as read.
+    void consumeTo(const char* p) { pos_ = static_cast<std::size_t>(p - buf_.data()); }
+    // Reads more of the part after the unread bytes (which may move); false at its end.
+    bool readMore() { return fill(pos_); }
+    // The qualified name of the innermost open element.
+    std::string_view openName() const {
+        return stackLengths_.empty() ? std::string_view()
+                                     : std::string_view(stackNames_)
+                                           .substr(stackNames_.size() - stackLengths_.back());
+    }
+    // An element the scanner opened or closed itself.
+    void pushOpen(std::string_view qname);
+    void popOpen();
+
     static constexpr int kMaxDepth = 256;
     static constexpr std::size_t kMaxToken = std::size_t{64} << 20;
 
-private:
+  private:
     bool fill(std::size_t keepFrom);
     bool parseTag();
     std::string_view decode(std::string_view raw, std::string& scratch);
