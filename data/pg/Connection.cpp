@@ -1,9 +1,21 @@
 #include "data/pg/Connection.h"
 
+#include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace vantrel::pg {
 namespace {
+
+// libpq falls back on files in the user's home folder for settings a connection leaves out
+// (~/.postgresql/root.crt would make "require" check the server's certificate, postgresql.crt
+// would be sent as a client certificate, ~/.pgpass read when there is no password). Each of
+// them is pointed at this path, which cannot exist: the settings are all the program's own.
+constexpr const char* noFile = "/dev/null/none";
 
 std::string trimmed(const char* message) {
     std::string s = message ? message : "";
@@ -93,6 +105,11 @@ void Connection::connect() {
                           "tcp_user_timeout",
                           "client_encoding",
                           "application_name",
+                          "sslrootcert",
+                          "sslcert",
+                          "sslkey",
+                          "sslcrl",
+                          "passfile",
                           nullptr};
     const char* values[] = {s.host.c_str(),
                             port.c_str(),
@@ -109,6 +126,11 @@ void Connection::connect() {
                             userTimeout.c_str(),
                             "UTF8",
                             "vantrel",
+                            noFile,
+                            noFile,
+                            noFile,
+                            noFile,
+                            noFile,
                             nullptr};
     std::unique_ptr<PGconn, Finish> conn(PQconnectdbParams(keys, values, 0));
     if (!conn) throw ConnectError("out of memory");
@@ -136,6 +158,21 @@ Result Connection::exec(const std::string& sql, const std::vector<const char*>& 
     if (message.empty()) message = std::string("unexpected result: ") + PQresStatus(status);
     if (PQstatus(conn_.get()) != CONNECTION_OK) conn_.reset();
     throw Error(message);
+}
+
+void forgetLibpqEnvironment() {
+    std::vector<std::string> names;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("PG")) names.emplace_back(variable.substr(0, variable.find('=')));
+    }
+    for (const std::string& name : names) {
+#ifdef _WIN32
+        _putenv_s(name.c_str(), "");
+#else
+        unsetenv(name.c_str());
+#endif
+    }
 }
 
 }  // namespace vantrel::pg

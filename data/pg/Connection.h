@@ -68,6 +68,9 @@ public:
     bool isConnected() const { return conn_ != nullptr; }
     // True when the open connection runs over TLS.
     bool sslInUse() const;
+    // The libpq connection while connected (null otherwise), for what this class does not
+    // wrap, such as the options in use or the socket.
+    PGconn* native() const { return conn_.get(); }
 
     // Runs sql with $1..$n bound to values (null pointer = SQL NULL) sent as text, fetching
     // every row. Connects first when needed (ConnectError); a statement failure throws Error
@@ -87,5 +90,12 @@ private:
     int users_ = 0;
     std::unique_ptr<PGconn, Finish> conn_;
 };
+
+// Removes libpq's environment variables (every name starting with "PG": PGHOST, PGHOSTADDR,
+// PGSERVICE, PGOPTIONS, PGDATESTYLE, PGTZ, PGSSLROOTCERT...) from this process. libpq reads
+// them for every setting a connection does not give, and PGDATESTYLE, PGTZ and PGGEQO even
+// change the session, so the program calls this once at start to connect only as it is built
+// to. Not thread-safe: call it before other threads exist.
+void forgetLibpqEnvironment();
 
 }  // namespace vantrel::pg

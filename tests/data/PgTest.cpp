@@ -1,11 +1,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "data/pg/Connection.h"
@@ -296,6 +299,95 @@ TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
     close(listener);
     EXPECT_NE(message.find("timeout expired"), std::string::npos) << message;
     EXPECT_LT(seconds, 8.0);
+}
+
+// The program connects only as it is built to: libpq's environment variables are dropped at
+// start, and the files libpq would read from the home folder are never looked at.
+TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
+    char folder[] = "/tmp/vantrel-home-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string home = folder;
+    // A root certificate that did not sign the server's: under "require" libpq would check
+    // the server's certificate against it.
+    const std::string makeRoot = "mkdir -p " + home +
+                                 "/.postgresql && openssl req -x509 -newkey rsa:2048 -nodes "
+                                 "-days 1 -subj /CN=other -keyout " +
+                                 home + "/key -out " + home +
+                                 "/.postgresql/root.crt >/dev/null 2>&1";
+    ASSERT_EQ(std::system(makeRoot.c_str()), 0);
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("PGDATESTYLE", "SQL, DMY", 1);
+    setenv("PGOPTIONS", "-c search_path=nowhere", 1);
+
+    const ConnectionSettings s = tavSettings(PgServer::tls(), "postgres");
+    const std::string info = "host=" + s.host + " port=" + std::to_string(s.port) +
+                             " dbname=postgres user=tav sslmode=require password=" + s.password;
+    {  // What a bare libpq connection makes of them.
+        std::unique_ptr<PGconn, void (*)(PGconn*)> bare(PQconnectdb(info.c_str()), PQfinish);
+        EXPECT_NE(std::string(PQerrorMessage(bare.get())).find("certificate verify failed"),
+                  std::string::npos)
+            << PQerrorMessage(bare.get());
+    }
+    forgetLibpqEnvironment();
+    EXPECT_EQ(std::getenv("PGDATESTYLE"), nullptr);
+    EXPECT_EQ(std::getenv("PGOPTIONS"), nullptr);
+    Connection con(s);
+    Statement q(con, "q", "select date '2024-03-05' as d, current_setting('search_path') as p");
+    EXPECT_EQ(messageOf([&] { q.open(); }), "(no error)");
+    EXPECT_TRUE(con.sslInUse());
+    EXPECT_EQ(q.fieldText("d"), "2024-03-05");
+    EXPECT_NE(q.fieldText("p"), "nowhere");
+
+    setenv("HOME", oldHome.c_str(), 1);
+    std::system(("rm -rf " + home).c_str());
+}
+
+// A server that vanishes once connected (cable pulled, host gone) answers nothing at all; the
+// kernel gives up on the link after the keepalive probes or the user timeout, so a statement
+// waiting on it fails instead of hanging. Read back from the socket itself.
+TEST(PgConnection, EveryConnectionBoundsASilentLinkThroughItsSocketOptions) {
+    struct Case {
+        PgServer* server;
+        SslMode mode;
+        int linkTimeout;  // 0: the default
+    } cases[] = {
+        {&PgServer::tls(), SslMode::Require, 0},
+        {&PgServer::tls(), SslMode::Prefer, 12},
+        {&PgServer::plain(), SslMode::Prefer, 0},
+    };
+    for (const Case& c : cases) {
+        ConnectionSettings s = tavSettings(*c.server, "postgres", c.mode);
+        if (c.linkTimeout) s.linkTimeoutSeconds = c.linkTimeout;
+        SCOPED_TRACE("link timeout " + std::to_string(s.linkTimeoutSeconds));
+        Connection con(s);
+        con.connect();
+        const int fd = PQsocket(con.native());
+        auto option = [fd](int level, int name) {
+            int value = -1;
+            socklen_t size = sizeof value;
+            EXPECT_EQ(getsockopt(fd, level, name, &value, &size), 0);
+            return value;
+        };
+        EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE),
+                  interval = option(IPPROTO_TCP, TCP_KEEPINTVL),
+                  count = option(IPPROTO_TCP, TCP_KEEPCNT);
+        EXPECT_GT(idle, 0);
+        EXPECT_GT(interval, 0);
+        EXPECT_GT(count, 0);
+        EXPECT_LE(idle + interval * count, s.linkTimeoutSeconds);  // an idle link
+        EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT),
+                  s.linkTimeoutSeconds * 1000);  // unacknowledged data
+
+        // The start-up is bounded too (see the silent-server test above for its effect).
+        std::string connectTimeout;
+        std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
+            PQconninfo(con.native()), PQconninfoFree);
+        for (PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+            if (std::string(o->keyword) == "connect_timeout" && o->val) connectTimeout = o->val;
+        EXPECT_EQ(connectTimeout, std::to_string(s.connectTimeoutSeconds));
+    }
 }
 
 }  // namespace

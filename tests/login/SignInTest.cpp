@@ -255,7 +255,8 @@ TEST_F(SignIn, DirectoryWithoutTlsIsRefusedWithLibpqsMessage) {
     Session session(plain, plainDirectory);
     const QStringList shown = session.press("Firma", "dan", "dan123");
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_NE(shown[0].indexOf("SSL"), -1) << shown[0].toStdString();
+    EXPECT_NE(shown[0].indexOf("server does not support SSL, but SSL was required"), -1)
+        << shown[0].toStdString();
     EXPECT_EQ(session.dm.glNumeFirma, "Firma");
     EXPECT_FALSE(session.accepted());
 }
