@@ -365,7 +365,8 @@ void Workbook::insertRows(int s, int row, int count) {
         sh.cells.truncate(sh.rows[keepRows].firstCell);
         sh.rows.resize(keepRows);
     }
-    rebuildFormulas();
+    const formula::ReferenceShift shift{true, row, count};
+    rebuildFormulas(s, &shift);
     recompute();
 }
 
@@ -387,7 +388,8 @@ void Workbook::deleteRows(int s, int row, int count) {
     }
     sh.rows = std::move(rows);
     sh.cells = std::move(cells);
-    rebuildFormulas();
+    const formula::ReferenceShift shift{true, row, -count};
+    rebuildFormulas(s, &shift);
     recompute();
 }
 
@@ -420,7 +422,8 @@ void Workbook::insertColumns(int s, int column, int count) {
     }
     sh.columns = std::move(ranges);
     recomputeColumnCount(sh);
-    rebuildFormulas();
+    const formula::ReferenceShift shift{false, column, count};
+    rebuildFormulas(s, &shift);
     recompute();
 }
 
@@ -461,7 +464,8 @@ void Workbook::deleteColumns(int s, int column, int count) {
     }
     sh.columns = std::move(ranges);
     recomputeColumnCount(sh);
-    rebuildFormulas();
+    const formula::ReferenceShift shift{false, column, -count};
+    rebuildFormulas(s, &shift);
     recompute();
 }
 
@@ -597,8 +601,9 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
     recompute();
 }
 
-void Workbook::rebuildFormulas() {
+void Workbook::rebuildFormulas(int changedSheet, const formula::ReferenceShift* shift) {
     formula::Engine fresh;
+    const WorkbookHost host(*this);
     for (std::size_t s = 0; s < sheets_.size(); ++s) {
         Sheet& sh = sheets_[s];
         for (std::size_t p = 0; p < sh.rows.size(); ++p) {
@@ -608,6 +613,10 @@ void Workbook::rebuildFormulas() {
                 if (!c.isFormula()) continue;
                 std::string text = engine_.text(c.id());
                 int si = static_cast<int>(s);
+                if (shift)
+                    text = formula::shiftReferences(text, *shift, [&](std::string_view name) {
+                        return (name.empty() ? si : host.findSheet(name)) == changedSheet;
+                    });
                 c.payload = c.type == Cell::Type::ArrayFormula ? fresh.addArray(si, row, c.column, text)
                                                                : fresh.add(si, row, c.column, text);
             }

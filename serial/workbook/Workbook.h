@@ -13,6 +13,7 @@
 #include "serial/workbook/StringPool.h"
 #include "serial/workbook/Value.h"
 #include "serial/workbook/formula/Engine.h"
+#include "serial/workbook/formula/ReferenceShift.h"
 
 namespace vantrel::workbook {
 
@@ -145,7 +146,9 @@ private:
     void checkStructureEditable(int sheet) const;
     Cell& cellForWrite(int sheet, int row, int column);
     void recompute();
-    void rebuildFormulas();
+    // Registers the formulas again at their cells' positions; after rows or columns of
+    // changedSheet moved, their references into that sheet follow the move first.
+    void rebuildFormulas(int changedSheet = -1, const formula::ReferenceShift* shift = nullptr);
 
     std::vector<Sheet> sheets_;
     std::vector<Style> styles_;

@@ -574,6 +574,19 @@ std::string Parser::moveReferences(std::string_view text, int rows, int columns)
     return out;
 }
 
+std::vector<Parser::Reference> Parser::references(std::string_view text) {
+    std::vector<Span> spans;
+    const Program program = ParserImpl(text, 0, 0, &spans).run();
+    std::vector<Reference> out;
+    if (!program.valid) return out;
+    for (const Span& span : spans) {
+        Reference r{span.begin, span.end, {}, span.ref};
+        if (span.ref.sheet >= 0) r.sheet = program.sheets[static_cast<std::size_t>(span.ref.sheet)];
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 std::string Parser::columnName(int column) {
     if (column < 0) return "?";
     std::string name;

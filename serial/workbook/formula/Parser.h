@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serial/workbook/formula/Program.h"
 
@@ -29,6 +30,18 @@ public:
 
     // "A" for 0, "AA" for 26.
     static std::string columnName(int column);
+
+    // A reference as it stands in a formula's text: the characters [begin, end) it takes (a
+    // sheet prefix is not part of them), the sheet named before it (empty for the formula's
+    // own sheet) and what it names, relative parts holding absolute positions. Both ends of
+    // A1:B2 are separate cell references; 1:3 and A:C are one reference each.
+    struct Reference {
+        std::size_t begin = 0, end = 0;
+        std::string sheet;
+        RefSpec ref;
+    };
+    // The references in text order; none when the text does not parse.
+    static std::vector<Reference> references(std::string_view text);
 };
 
 }  // namespace vantrel::workbook::formula

@@ -91,7 +91,7 @@ TEST(FormulaCells, EditsRecomputeFormulas) {
     b.setFormula(0, 0, 0, "=A2+1");
     EXPECT_EQ(b.cellText(0, 0, 1, rs), "12");
     b.insertRows(0, 0, 1);  // formulas move with their cells
-    EXPECT_EQ(b.formulaText(0, 1, 1), "A1*2");
+    EXPECT_EQ(b.formulaText(0, 1, 1), "A2*2");
     b.setText(0, 1, 1, "plain");
     EXPECT_EQ(b.cellKind(0, 1, 1), CellKind::Text);
 }
