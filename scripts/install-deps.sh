@@ -4,14 +4,14 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config python3 openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libpq-dev libssl-dev libzip-dev zlib1g-dev libpugixml-dev libexpat1-dev
+    libpq-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libpugixml-dev libexpat1-dev
     libgtest-dev
     postgresql postgresql-client
     clang libclang-rt-14-dev
     fonts-dejavu-core
 )
 [ "${1:-}" = "--demo" ] && packages+=(xvfb xauth)
-[ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time libdeflate-dev)
+[ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

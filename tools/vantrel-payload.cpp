@@ -14,10 +14,11 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: vantrel-payload [--decimal-separator C] [--short-date FORMAT] "
-               "[--long-time FORMAT] FILE\n"
-               "FORMAT uses the letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap.\n",
-               stderr);
+    std::fputs(
+        "usage: vantrel-payload [--decimal-separator C] [--short-date FORMAT] "
+        "[--long-time FORMAT] FILE\n"
+        "FORMAT uses the letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap.\n",
+        stderr);
     return 2;
 }
 
@@ -55,16 +56,21 @@ int main(int argc, char** argv) {
         }
     }
     if (file.empty()) return usage();
-    std::string payload;
     try {
         vantrel::workbook::Workbook book = vantrel::workbook::Workbook::load(file);
-        payload = vantrel::ImportPayload::build(book, book.activeSheet(), rs);
+        // Written out in pieces as it is built: a million-row payload is never held whole.
+        bool written = true;
+        vantrel::ImportPayload::write(
+            book, book.activeSheet(), rs, [&written](std::string_view piece) {
+                if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+                    written = false;
+            });
+        if (!written || std::fflush(stdout) != 0) {
+            std::perror("vantrel-payload");
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    if (std::fwrite(payload.data(), 1, payload.size(), stdout) != payload.size() || std::fflush(stdout) != 0) {
-        std::perror("vantrel-payload");
         return 1;
     }
     return 0;

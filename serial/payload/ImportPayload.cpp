@@ -50,11 +50,22 @@ void ImportPayload::appendString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string ImportPayload::build(const workbook::Workbook& book, int sheet, const RegionalSettings& rs) {
+std::string ImportPayload::build(const workbook::Workbook& book, int sheet,
+                                 const RegionalSettings& rs) {
+    std::string out;
+    int rows = book.sheet(sheet).rowCount();
+    out.reserve(2 + static_cast<std::size_t>(rows > 1 ? rows - 1 : 0) * 96);
+    write(book, sheet, rs, [&out](std::string_view piece) { out += piece; });
+    return out;
+}
+
+void ImportPayload::write(const workbook::Workbook& book, int sheet, const RegionalSettings& rs,
+                          const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
     const workbook::Sheet& sh = book.sheet(sheet);
     int n = sh.rowCount();
     std::string out;
-    out.reserve(2 + static_cast<std::size_t>(n > 1 ? n - 1 : 0) * 96);
+    out.reserve(kPiece + 4096);
     out += '[';
     std::string scratch;
     std::size_t pos = 0;  // walks the sheet's existing rows along with the row index
@@ -64,25 +75,35 @@ std::string ImportPayload::build(const workbook::Workbook& book, int sheet, cons
         if (pos < sh.rows.size() && static_cast<int>(sh.rows[pos].index) == row) {
             for (std::size_t k = sh.rowBegin(pos), e = sh.rowEnd(pos); k < e; ++k) {
                 const workbook::Cell& c = sh.cells[k];
-                if (c.column == kSerialNo) cells[0] = &c;
-                else if (c.column == kCodArt) cells[1] = &c;
-                else if (c.column == kDataDoc) cells[2] = &c;
-                else if (c.column == kNrDoc) cells[3] = &c;
-                else if (c.column > kCodArt) break;
+                if (c.column == kSerialNo)
+                    cells[0] = &c;
+                else if (c.column == kCodArt)
+                    cells[1] = &c;
+                else if (c.column == kDataDoc)
+                    cells[2] = &c;
+                else if (c.column == kNrDoc)
+                    cells[3] = &c;
+                else if (c.column > kCodArt)
+                    break;
             }
         }
-        static constexpr std::string_view kKeys[4] = {"{\"serial_no\":", ",\"cod_art\":",
-                                                      ",\"data_doc\":", ",\"nr_doc\":"};
+        static constexpr std::string_view kKeys[4] = {
+            "{\"serial_no\":", ",\"cod_art\":", ",\"data_doc\":", ",\"nr_doc\":"};
         if (row > 1) out += ',';
         for (int k = 0; k < 4; ++k) {
             out += kKeys[k];
             // An absent cell reads as blank, like a cell the user sees empty.
-            appendString(out, cells[k] ? book.cellText(sheet, *cells[k], rs, scratch) : std::string_view());
+            appendString(
+                out, cells[k] ? book.cellText(sheet, *cells[k], rs, scratch) : std::string_view());
         }
         out += '}';
+        if (out.size() >= kPiece) {
+            sink(out);
+            out.clear();
+        }
     }
     out += ']';
-    return out;
+    sink(out);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,12 @@ namespace vantrel {
 // (row indexes 1 to rowCount - 1) with serial_no, cod_art, data_doc and nr_doc taken from
 // columns D, P, M and A as cell texts. No whitespace; "[]" when there are no data rows.
 class ImportPayload {
-public:
+  public:
     static std::string build(const workbook::Workbook& book, int sheet, const RegionalSettings& rs);
+    // The same text handed to sink in consecutive pieces of about a megabyte, so that a large
+    // payload can be written out without being held whole.
+    static void write(const workbook::Workbook& book, int sheet, const RegionalSettings& rs,
+                      const std::function<void(std::string_view)>& sink);
     // Appends text as a JSON string: " \ / and \b \f \n \r \t escaped with a reverse solidus,
     // the other control characters as \u00XX, everything else unchanged.
     static void appendString(std::string& out, std::string_view text);

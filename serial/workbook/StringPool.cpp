@@ -51,25 +51,42 @@ std::string_view StringPool::get(std::uint32_t id) const {
 }
 
 std::uint32_t StringPool::intern(std::string_view text) {
+    // A slot holds the upper half of the text's hash, which also places it, and its id + 1:
+    // most texts that differ are told apart, and the table grows, without reading the blocks.
+    if (recent_.empty()) recent_.resize(kRecentSize);
     if ((internCount_ + 1) * 2 > intern_.size()) {
         std::size_t capacity = intern_.empty() ? 1024 : intern_.size() * 2;
-        std::vector<std::uint32_t> table(capacity, 0);
-        for (std::uint32_t slot : intern_) {
+        std::vector<std::uint64_t> table(capacity, 0);
+        for (std::uint64_t slot : intern_) {
             if (slot == 0) continue;
-            std::size_t i = hashText(get(slot - 1)) & (capacity - 1);
+            std::size_t i = (slot >> 32) & (capacity - 1);
             while (table[i] != 0) i = (i + 1) & (capacity - 1);
             table[i] = slot;
         }
         intern_.swap(table);
     }
-    std::size_t mask = intern_.size() - 1;
-    std::size_t i = hashText(text) & mask;
+    const std::uint64_t h = hashText(text);
+    // Texts that come back often (a column of a few repeated values) are found in the small
+    // table of texts found again lately, which stays in the cache, before the large one.
+    // A new text does not go there: most are never seen again (serial numbers).
+    Recent& recent = recent_[h & (kRecentSize - 1)];
+    if (recent.hash == h && recent.id != 0 && get(recent.id - 1) == text) return recent.id - 1;
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
+    const std::size_t mask = intern_.size() - 1;
+    std::size_t i = (h >> 32) & mask;
     while (intern_[i] != 0) {
-        if (get(intern_[i] - 1) == text) return intern_[i] - 1;
+        std::uint64_t slot = intern_[i];
+        if ((slot & 0xffffffff00000000ull) == tag) {
+            auto id = static_cast<std::uint32_t>(slot) - 1;
+            if (get(id) == text) {
+                recent = {h, id + 1};
+                return id;
+            }
+        }
         i = (i + 1) & mask;
     }
     std::uint32_t id = add(text);
-    intern_[i] = id + 1;
+    intern_[i] = tag | (std::uint64_t{id} + 1);
     ++internCount_;
     return id;
 }
@@ -77,10 +94,11 @@ std::uint32_t StringPool::intern(std::string_view text) {
 void StringPool::dropInternTable() {
     intern_ = {};
     internCount_ = 0;
+    recent_ = {};
 }
 
 std::size_t StringPool::memoryBytes() const {
-    std::size_t n = refs_.memoryBytes() + intern_.capacity() * 4;
+    std::size_t n = refs_.memoryBytes() + intern_.capacity() * sizeof(std::uint64_t);
     for (const auto& b : blocks_) n += b.capacity();
     return n;
 }

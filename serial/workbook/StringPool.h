@@ -12,7 +12,7 @@ namespace vantrel::workbook {
 // Shared strings take the ids 0..n-1 in their order; texts added later follow. Adding never
 // moves stored text, so views stay valid while the pool lives (copies included).
 class StringPool {
-public:
+  public:
     std::uint32_t add(std::string_view text);
     // Adds text unless an equal text was added through intern() before.
     std::uint32_t intern(std::string_view text);
@@ -23,11 +23,17 @@ public:
     std::uint32_t size() const { return static_cast<std::uint32_t>(refs_.size()); }
     std::size_t memoryBytes() const;
 
-private:
+  private:
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
     std::vector<std::vector<char>> blocks_;
-    PagedArray<std::uint64_t> refs_;  // block << 32 | offset of a 4-byte length and the text
-    std::vector<std::uint32_t> intern_;  // open addressing, id + 1, 0 = free
+    PagedArray<std::uint64_t> refs_;     // block << 32 | offset of a 4-byte length and the text
+    std::vector<std::uint64_t> intern_;  // open addressing: hash << 32 | id + 1, 0 = free
+    struct Recent {
+        std::uint64_t hash = 0;
+        std::uint32_t id = 0;  // id + 1, 0 = empty
+    };
+    static constexpr std::size_t kRecentSize = 1024;
+    std::vector<Recent> recent_;
     std::size_t internCount_ = 0;
 };
 

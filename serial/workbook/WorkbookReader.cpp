@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -446,6 +447,7 @@ class WorkbookLoader::SheetReader {
 
     void readCellAttribute(std::string_view name, std::string_view raw, CellFields& f,
                            long long& row, long long& col);
+    static void readCellType(std::string_view raw, CellFields& f);
     void checkCellPosition(long long row, long long col);
     void startRow(const std::vector<XmlReader::Attribute>& attrs);
     template <typename Attributes>
@@ -459,6 +461,8 @@ class WorkbookLoader::SheetReader {
     void scanCells();
     Scan scanStartTag(const char*& p, const char* e, bool& empty, bool keep = true);
     Scan scanCell(const char*& p, const char* e);
+    bool scanUsualCellTag(const char*& p, const char* e, CellFields& f, long long& row,
+                          long long& col, bool& empty);
     Scan scanRow(const char*& p, const char* e);
 
     WorkbookLoader& loader_;
@@ -476,31 +480,36 @@ class WorkbookLoader::SheetReader {
     std::size_t attrCount_ = 0;
 };
 
+void WorkbookLoader::SheetReader::readCellType(std::string_view raw, CellFields& f) {
+    if (raw.size() == 1 && raw[0] == 's')
+        f.type = 's';
+    else if (raw == "n")
+        f.type = 'n';
+    else if (raw == "str")
+        f.type = 'S';
+    else if (raw == "inlineStr")
+        f.type = 'i';
+    else if (raw == "b")
+        f.type = 'b';
+    else if (raw == "e")
+        f.type = 'e';
+    else if (raw == "d")
+        f.type = 'd';
+    else {
+        f.type = '?';
+        f.unknownType = raw;
+    }
+}
+
 void WorkbookLoader::SheetReader::readCellAttribute(std::string_view name, std::string_view raw,
                                                     CellFields& f, long long& row, long long& col) {
-    if (name == "r") {
+    if (name.size() != 1) return;  // r, t and s: the cell's other attributes do not matter here
+    if (name[0] == 'r') {
         if (!parseReference(raw, row, col))
             damaged(part_, "malformed cell reference \"" + std::string(raw.substr(0, 20)) + "\"");
-    } else if (name == "t") {
-        if (raw == "s")
-            f.type = 's';
-        else if (raw == "n")
-            f.type = 'n';
-        else if (raw == "str")
-            f.type = 'S';
-        else if (raw == "inlineStr")
-            f.type = 'i';
-        else if (raw == "b")
-            f.type = 'b';
-        else if (raw == "e")
-            f.type = 'e';
-        else if (raw == "d")
-            f.type = 'd';
-        else {
-            f.type = '?';
-            f.unknownType = raw;
-        }
-    } else if (name == "s") {
+    } else if (name[0] == 't') {
+        readCellType(raw, f);
+    } else if (name[0] == 's') {
         long long s;
         if (parseInt(raw, s) && s >= 0 && s <= 0xffffffffLL)
             f.style = static_cast<std::uint32_t>(s);
@@ -658,6 +667,19 @@ namespace {
 
 inline bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// How the scanner takes each byte of an attribute name: 0 part of the name, or the end of
+// it, or a byte after which the XmlReader would read the tag differently.
+constexpr unsigned char kColon = 1, kEquals = 2, kOther = 3;
+constexpr std::array<unsigned char, 256> makeTagChars() {
+    std::array<unsigned char, 256> t{};
+    for (char c : {' ', '\n', '\r', '\t', '>', '/', '<', '"', '\''})
+        t[static_cast<unsigned char>(c)] = kOther;
+    t[':'] = kColon;
+    t['='] = kEquals;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kTagChar = makeTagChars();
+
 // A text the scanner may take as it is: no reference to decode, no carriage return to turn
 // into a line feed.
 inline bool plainText(const char* p, std::size_t n) {
@@ -700,26 +722,83 @@ WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanStartTag(cons
         if (!spaced || (keep && attrCount_ == kMaxScannedAttributes)) return Scan::Stop;
         const char* qname = q;
         const char* name = q;  // the local name, after the prefix
-        while (q < e && *q != '=') {
-            char c = *q;
-            if (isXmlSpace(c) || c == '>' || c == '/' || c == '<' || c == '"' || c == '\'')
-                return Scan::Stop;
-            if (c == ':') name = q + 1;
-            ++q;
+        for (;; ++q) {
+            if (q >= e) return Scan::More;
+            unsigned char k = kTagChar[static_cast<unsigned char>(*q)];
+            if (k == 0) continue;
+            if (k == kColon) {
+                name = q + 1;
+                continue;
+            }
+            if (k == kEquals) break;
+            return Scan::Stop;
         }
         if (q + 1 >= e) return Scan::More;
         if (q == qname) return Scan::Stop;
         const char quote = q[1];
         if (quote != '"' && quote != '\'') return Scan::Stop;
         const char* value = q + 2;
-        const void* close = std::memchr(value, quote, static_cast<std::size_t>(e - value));
-        if (!close) return Scan::More;
-        const char* end = static_cast<const char*>(close);
-        if (std::memchr(value, '<', static_cast<std::size_t>(end - value))) return Scan::Stop;
+        const char* end = value;
+        for (;; ++end) {
+            if (end >= e) return Scan::More;
+            if (*end == quote) break;
+            if (*end == '<') return Scan::Stop;
+        }
         if (keep)
             attrs_[attrCount_++] = {std::string_view(name, static_cast<std::size_t>(q - name)),
                                     std::string_view(value, static_cast<std::size_t>(end - value))};
         q = end + 1;
+    }
+}
+
+// The rest of a cell's start tag as spreadsheet programs write it: r, s and t attributes each
+// after one space and in double quotes, a reference of capital letters and digits, a style of
+// digits. Reads them into f, row and col as it goes; false for anything else, and near the
+// end of the buffer, so that the general scan reads the tag again.
+bool WorkbookLoader::SheetReader::scanUsualCellTag(const char*& p, const char* e, CellFields& f,
+                                                   long long& row, long long& col, bool& empty) {
+    const char* q = p;
+    for (;;) {
+        if (e - q < 8) return false;
+        if (*q == '>') {
+            empty = false;
+            p = q + 1;
+            return true;
+        }
+        if (*q == '/') {
+            if (q[1] != '>') return false;
+            empty = true;
+            p = q + 2;
+            return true;
+        }
+        if (q[0] != ' ' || q[2] != '=' || q[3] != '"') return false;
+        const char name = q[1];
+        q += 4;
+        const char* start = q;
+        if (name == 'r') {
+            long long c = 0, r = 0;
+            for (; q < e && *q >= 'A' && *q <= 'Z'; ++q) c = c * 26 + (*q - 'A' + 1);
+            if (q == start || q - start > 3) return false;
+            const char* digits = q;
+            for (; q < e && *q >= '0' && *q <= '9'; ++q) r = r * 10 + (*q - '0');
+            if (q == digits || q - digits > 7 || r == 0) return false;
+            row = r - 1;
+            col = c - 1;
+        } else if (name == 's') {
+            std::uint32_t v = 0;
+            for (; q < e && *q >= '0' && *q <= '9'; ++q)
+                v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+            if (q == start || q - start > 9) return false;
+            f.style = v;
+        } else if (name == 't') {
+            while (q < e && *q != '"' && *q != '<') ++q;
+            if (q < e && *q == '"')
+                readCellType(std::string_view(start, static_cast<std::size_t>(q - start)), f);
+        } else {
+            return false;
+        }
+        if (q >= e || *q != '"') return false;
+        ++q;
     }
 }
 
@@ -730,11 +809,18 @@ WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanCell(const ch
                                                                         const char* e) {
     const char* q = p + 2;
     bool empty;
-    Scan s = scanStartTag(q, e, empty);
-    if (s != Scan::Done) return s;
-
     CellFields f;
     long long row = prevRow_, col = prevColumn_ + 1;
+    Scan s;
+    const bool usual = scanUsualCellTag(q, e, f, row, col, empty);
+    if (!usual) {
+        q = p + 2;
+        f = CellFields();
+        row = prevRow_;
+        col = prevColumn_ + 1;
+        s = scanStartTag(q, e, empty);
+        if (s != Scan::Done) return s;
+    }
     // The body first, so that a cell the loop has to read is left untouched.
     while (!empty) {
         while (q < e && isXmlSpace(*q)) ++q;
@@ -742,12 +828,16 @@ WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanCell(const ch
         if (q[0] != '<') return Scan::Stop;
         if (q[1] == 'v' && q[2] == '>') {
             const char* text = q + 3;
-            const void* lt = std::memchr(text, '<', static_cast<std::size_t>(e - text));
-            if (!lt) return Scan::More;
-            const char* end = static_cast<const char*>(lt);
+            const char* end = text;
+            bool plain = true;
+            for (;; ++end) {
+                if (end >= e) return Scan::More;
+                char c = *end;
+                if (c == '<') break;
+                if (c == '&' || c == '\r') plain = false;
+            }
             if (e - end < 4) return Scan::More;
-            if (std::memcmp(end, "</v>", 4) != 0) return Scan::Stop;
-            if (!plainText(text, static_cast<std::size_t>(end - text))) return Scan::Stop;
+            if (std::memcmp(end, "</v>", 4) != 0 || !plain) return Scan::Stop;
             f.hasValue = true;
             f.value = std::string_view(text, static_cast<std::size_t>(end - text));
             q = end + 4;
@@ -782,8 +872,9 @@ WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanCell(const ch
         }
     }
     // The cell is taken: its attributes as the loop reads them.
-    for (std::size_t k = 0; k < attrCount_; ++k)
-        readCellAttribute(attrs_[k].name, attrs_[k].raw, f, row, col);
+    if (!usual)
+        for (std::size_t k = 0; k < attrCount_; ++k)
+            readCellAttribute(attrs_[k].name, attrs_[k].raw, f, row, col);
     checkCellPosition(row, col);
     if (col <= prevColumn_) rowUnsorted_ = true;
     prevColumn_ = col;

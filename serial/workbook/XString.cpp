@@ -1,6 +1,7 @@
 #include "serial/workbook/XString.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vantrel::workbook {
 namespace {
@@ -14,10 +15,14 @@ int escapeAt(std::string_view s, std::size_t i) {
     for (std::size_t k = i + 2; k < i + 6; ++k) {
         char c = s[k];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return -1;
         v = v * 16 + d;
     }
     return v;
@@ -48,9 +53,30 @@ std::size_t utf8At(std::string_view s, std::size_t i, std::uint32_t& cp) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b(i + k) & 0x3F);
     }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
         return 0;
     return n;
+}
+
+// True when s is ASCII without "_" (when escapes count): nothing to decode or replace.
+// Eight bytes at a time: a byte with its high bit set, or a byte equal to '_', in a word.
+bool isPlain(std::string_view s, bool escapes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const std::uint64_t underscores = escapes ? kOnes * '_' : 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & kHigh) return false;
+        std::uint64_t x = w ^ underscores;  // zero bytes where w holds '_'
+        if (escapes && ((x - kOnes) & ~x & kHigh) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || (escapes && c == '_')) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -73,16 +99,8 @@ void XString::appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-
 std::string_view XString::clean(std::string_view raw, std::string& scratch, bool escapes) {
-    bool plain = true;
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x80 || (escapes && c == '_')) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) return raw;
+    if (isPlain(raw, escapes)) return raw;
     scratch.clear();
     scratch.reserve(raw.size());
     std::size_t i = 0;
@@ -96,7 +114,8 @@ std::string_view XString::clean(std::string_view raw, std::string& scratch, bool
             if (cp >= 0xD800 && cp <= 0xDBFF) {
                 int low = escapeAt(raw, i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) +
+                         (static_cast<std::uint32_t>(low) - 0xDC00);
                     i += 7;
                 } else {
                     cp = kReplacement;

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 #include <zlib.h>
+#ifdef VANTREL_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -44,7 +47,11 @@ public:
         if (done_ || capacity == 0) return 0;
         std::size_t n = stored_ ? readStored(buffer, capacity) : readDeflated(buffer, capacity);
         produced_ += n;
+#ifdef VANTREL_HAVE_LIBDEFLATE
+        crc_ = libdeflate_crc32(crc_, buffer, n);  // several times faster than zlib's
+#else
         crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer), n);
+#endif
         check();
         if (n == 0) finish();
         return n;
