@@ -251,6 +251,10 @@ TEST_F(DmConTest, ImportReadsTheWorkstationDateFormats) {
         {"abc", ""},
         {"45356", ""},
         {"00.01.2024", ""},
+        {"31.04.2024", ""},
+        {"29.02.2000", "2000-02-29"},
+        {"29.02.1900", ""},
+        {"31.12.0000", ""},
     };
     for (const Case& c : cases) {
         pg::Statement s(dm.conTav, "d", "select o_import_data_doc(:t) as d");
