@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-
-#include <gtest/gtest.h>
-
+#include <QTimer>
 #include <fstream>
 
 #include "common/ui/ErrorBox.h"
@@ -36,7 +36,7 @@ RegionalSettings romanian() { return test::romanianSettings(); }
 constexpr double kJan2 = 44928;
 
 class ImportWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::testApp();
         db = server().createDatabase("imp");
@@ -127,20 +127,23 @@ TEST_F(ImportWindowTest, LayoutTextsAndAnchors) {
         {window->ButtonImporta(), QRect(127, 51, 99, 25)},
         {&view(), QRect(8, 96, 608, 361)},
         {window->Memo1(), QRect(0, 472, 616, 89)}};
-    for (const auto& [w, rect] : at628) EXPECT_EQ(w->geometry(), rect) << w->objectName().toStdString();
+    for (const auto& [w, rect] : at628)
+        EXPECT_EQ(w->geometry(), rect) << w->objectName().toStdString();
     window->resize(828, 664);
     const std::vector<std::pair<QWidget*, QRect>> at828 = {
         {window->ButtonAlegeFisier(), QRect(8, 51, 113, 25)},
         {&view(), QRect(8, 96, 808, 461)},
         {window->Memo1(), QRect(0, 572, 816, 89)}};
-    for (const auto& [w, rect] : at828) EXPECT_EQ(w->geometry(), rect) << w->objectName().toStdString();
+    for (const auto& [w, rect] : at828)
+        EXPECT_EQ(w->geometry(), rect) << w->objectName().toStdString();
 }
 
 TEST_F(ImportWindowTest, ChoiceAcceptsXlsxInAnyLetterCaseAndProtectsTheActiveSheet) {
     for (const char* name : {"REPORT.XLSX", "report.XlSx", "report.xlsx"}) {
         const std::string path = corvaneFile(name, {corvaneRow(2, "FC-1", "SN1", kJan2, "A1")});
         choose(path);
-        EXPECT_TRUE(errors.texts().isEmpty()) << name << ": " << errors.texts().join("|").toStdString();
+        EXPECT_TRUE(errors.texts().isEmpty())
+            << name << ": " << errors.texts().join("|").toStdString();
         EXPECT_EQ(sheetNames(), "Corvane") << name;
         EXPECT_TRUE(view().isSheetProtected(view().activeSheet())) << name;
     }
@@ -226,8 +229,8 @@ TEST_F(ImportWindowTest, PressingTwiceSendsTwice) {
     choose(corvaneFile("twice.xlsx", {corvaneRow(2, "FC-1", "SN1", kJan2, "A1")}));
     importa();
     importa();
-    EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import", "Incepe import",
-                                  "Sfarsit import"}));
+    EXPECT_EQ(log(),
+              (QStringList{"Incepe import", "Sfarsit import", "Incepe import", "Sfarsit import"}));
     const auto sent = calls();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], sent[1]);
@@ -272,8 +275,10 @@ TEST_F(ImportWindowTest, ServerFailuresGoToTheLogWithoutABox) {
 TEST_F(ImportWindowTest, ImportaSendsTheSheetOfTheSelectedTabAndOnlyTheLoadedOneIsProtected) {
     recordCalls();
     const std::string path = test::tempPath("tabs.xlsx");
-    test::writeXlsx(path, {test::XlsxSheet{"Corvane", {corvaneHeader(), corvaneRow(2, "FC-1", "SN1", kJan2, "A1")}},
-                           test::XlsxSheet{"Retur", {corvaneHeader(), corvaneRow(2, "FC-9", "SN9", kJan2, "A9")}}});
+    test::writeXlsx(
+        path,
+        {test::XlsxSheet{"Corvane", {corvaneHeader(), corvaneRow(2, "FC-1", "SN1", kJan2, "A1")}},
+         test::XlsxSheet{"Retur", {corvaneHeader(), corvaneRow(2, "FC-9", "SN9", kJan2, "A9")}}});
     choose(path);
     ASSERT_EQ(view().activeSheet(), 0);
     EXPECT_FALSE(view().enterText(1, 3, "SN-edited"));
@@ -295,8 +300,8 @@ TEST_F(ImportWindowTest, ImportaSendsTheSheetOfTheSelectedTabAndOnlyTheLoadedOne
 TEST_F(ImportWindowTest, BeforeAnyLoadTheStartUpSheetIsSentAndEditable) {
     recordCalls();
     importa();
-    for (const auto& [column, text] :
-         std::vector<std::pair<int, QString>>{{0, "FC-5"}, {3, "SN5"}, {12, "03.04.2024"}, {15, "A5"}})
+    for (const auto& [column, text] : std::vector<std::pair<int, QString>>{
+             {0, "FC-5"}, {3, "SN5"}, {12, "03.04.2024"}, {15, "A5"}})
         ASSERT_TRUE(view().enterText(1, column, text));
     importa();
     const auto sent = calls();
@@ -321,6 +326,55 @@ TEST_F(ImportWindowTest, LogOnlyGrowsAndSurvivesClosingTheWindow) {
                                   "Sfarsit import"}));
 }
 
+TEST_F(ImportWindowTest, ConnectionLostDuringTheCallIsLoggedAndTheNextPressConnectsAgain) {
+    // The function ends its own session: the link drops while the program waits for it.
+    server().exec(db, R"(
+        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN
+            PERFORM pg_terminate_backend(pg_backend_pid());
+            PERFORM pg_sleep(10);
+            RETURN 1;
+        END $$;)");
+    importa();
+    ASSERT_EQ(log().size(), 2) << log().join("|").toStdString();
+    EXPECT_TRUE(log()[1].startsWith("Eroare = ")) << log()[1].toStdString();
+    EXPECT_GT(log()[1].size(), 9);
+    EXPECT_TRUE(errors.texts().isEmpty()) << errors.texts().join("|").toStdString();
+
+    recordCalls();
+    importa();
+    EXPECT_EQ(log().mid(2), (QStringList{"Incepe import", "Sfarsit import"}));
+    EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST_F(ImportWindowTest, WaitCursorWhileTheWorkbookLoadsAndWhileTheServerWorks) {
+    recordCalls();
+    // Work that is already queued when the program turns busy (the repaints) runs under the
+    // wait cursor; the cursor is restored afterwards, also when the load fails.
+    std::vector<int> seen;
+    const auto watchNextQueuedWork = [&] {
+        QTimer::singleShot(0, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen.push_back(cursor ? cursor->shape() : -1);
+        });
+    };
+    watchNextQueuedWork();
+    choose(corvaneFile("busy.xlsx", {corvaneRow(2, "FC-1", "SN1", kJan2, "A1")}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    watchNextQueuedWork();
+    importa();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const std::string damaged = test::tempPath("busy-damaged.xlsx");
+    std::ofstream(damaged) << "no workbook";
+    watchNextQueuedWork();
+    choose(damaged);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(seen, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(errors.texts().size(), 1);
+    EXPECT_EQ(calls().size(), 1u);
+}
+
 TEST_F(ImportWindowTest, ReferenceFunctionImportsTheRowsWithTheirDates) {
     choose(corvaneFile("reference.xlsx",
                        {corvaneRow(2, "FC-000001", "SN1", kJan2, "ART-1"),
@@ -334,9 +388,10 @@ TEST_F(ImportWindowTest, ReferenceFunctionImportsTheRowsWithTheirDates) {
 }
 
 TEST_F(ImportWindowTest, ReferenceFunctionNamesTheWrongRowAndKeepsNothing) {
-    choose(corvaneFile("wrong.xlsx", {corvaneRow(2, "FC-1", "SN1", kJan2, "ART-1"),
-                                      row(3, {textCell("A3", "FC-2"), textCell("D3", "SN2"),
-                                              textCell("M3", "31.02.2023"), textCell("P3", "ART-2")})}));
+    choose(corvaneFile("wrong.xlsx",
+                       {corvaneRow(2, "FC-1", "SN1", kJan2, "ART-1"),
+                        row(3, {textCell("A3", "FC-2"), textCell("D3", "SN2"),
+                                textCell("M3", "31.02.2023"), textCell("P3", "ART-2")})}));
     importa();
     ASSERT_EQ(log().size(), 2);
     EXPECT_TRUE(log()[1].startsWith("Eroare = ")) << log()[1].toStdString();
