@@ -45,6 +45,7 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     connect(clear, &QPushButton::clicked, this, &GridFilterPopup::clearFilter);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     resize(260, 320);
+    condition_->setFocus();  // typing starts a condition at once
 }
 
 void GridFilterPopup::accept() {

@@ -1,9 +1,9 @@
 #include "controls/grid/GridHeader.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-
 #include <algorithm>
 
 #include "controls/grid/GridTableView.h"
@@ -28,6 +28,22 @@ GridHeader::GridHeader(GridTableView* view) : QHeaderView(Qt::Horizontal, view),
     setDefaultSectionSize(GridTableView::kDefaultColumnWidth);
     setSectionResizeMode(QHeaderView::Interactive);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setMouseTracking(true);
+}
+
+bool GridHeader::showsFilterButton(int logical) const {
+    return logical == hover_ || view_->rows().filters().contains(logical);
+}
+
+void GridHeader::setHover(int logical) {
+    if (hover_ == logical) return;
+    hover_ = logical;
+    viewport()->update();
+}
+
+void GridHeader::leaveEvent(QEvent* event) {
+    setHover(-1);
+    QHeaderView::leaveEvent(event);
 }
 
 bool GridHeader::takeSuppressedClick() {
@@ -67,7 +83,7 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
 
     QRect textRect = rect.adjusted(3, 0, -3, 0);
     // Filter drop-down button: an outlined arrow, filled while the column is filtered.
-    if (rect.width() >= kButtonWidth + 8) {
+    if (rect.width() >= kButtonWidth + 8 && showsFilterButton(logical)) {
         QRect b(rect.right() - kButtonWidth - 1, rect.top(), kButtonWidth, rect.height());
         int cx = b.center().x(), cy = b.center().y();
         QPolygon tri({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 2)});
@@ -84,9 +100,10 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     if (it != levels.end() && textRect.width() > kArrowWidth + 4) {
         QRect a(textRect.right() - kArrowWidth, textRect.top(), kArrowWidth, textRect.height());
         int cx = a.center().x(), cy = a.center().y();
-        QPolygon tri = it->descending
-                           ? QPolygon({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 3)})
-                           : QPolygon({QPoint(cx - 4, cy + 2), QPoint(cx + 4, cy + 2), QPoint(cx, cy - 3)});
+        QPolygon tri =
+            it->descending
+                ? QPolygon({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 3)})
+                : QPolygon({QPoint(cx - 4, cy + 2), QPoint(cx + 4, cy + 2), QPoint(cx, cy - 3)});
         painter->setPen(Qt::NoPen);
         painter->setBrush(fg);
         painter->drawPolygon(tri);
@@ -116,24 +133,62 @@ void GridHeader::mousePressEvent(QMouseEvent* event) {
     QHeaderView::mousePressEvent(event);
 }
 
+void GridHeader::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->buttons() == Qt::NoButton) setHover(logicalIndexAt(pos));
+    // A header pulled up or down out of the row is on its way to the group-by box.
+    if (pressLogical_ >= 0 && (event->buttons() & Qt::LeftButton) && groupTarget_ &&
+        (pos.y() < 0 || pos.y() >= height()))
+        moveDragImage(pos);
+    else
+        hideDragImage();
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void GridHeader::moveDragImage(QPoint pos) {
+    if (!dragImage_) {
+        auto* image = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int x = sectionViewportPosition(pressLogical_);
+        image->setPixmap(viewport()->grab(QRect(x, 0, sectionSize(pressLogical_), height())));
+        image->resize(image->sizeHint());
+        image->setWindowOpacity(0.8);
+        dragImage_ = image;
+    }
+    const QPoint hot = pressPos_ - QPoint(sectionViewportPosition(pressLogical_), 0);
+    dragImage_->move(viewport()->mapToGlobal(pos - hot));
+    dragImage_->show();
+}
+
+void GridHeader::hideDragImage() {
+    if (!dragImage_) return;
+    dragImage_->deleteLater();
+    dragImage_ = nullptr;
+}
+
 void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
     lastModifiers_ = event->modifiers();
+    hideDragImage();
     QPoint pos = event->position().toPoint();
     int logical = pressLogical_;
     pressLogical_ = -1;
-    if (logical >= 0 && groupTarget_ && groupTarget_->isVisible() && !rect().contains(pos)) {
-        QPoint global = mapToGlobal(pos);
-        if (groupTarget_->rect().contains(groupTarget_->mapFromGlobal(global))) {
-            // Dropped into the group-by box: end the header's own drag where it started.
-            suppressClick_ = true;
-            QMouseEvent reset(QEvent::MouseButtonRelease, QPointF(pressPos_),
-                              mapToGlobal(QPointF(pressPos_)), Qt::LeftButton, Qt::NoButton,
-                              Qt::NoModifier);
-            QHeaderView::mouseReleaseEvent(&reset);
-            suppressClick_ = false;
+    if (logical >= 0 && (pos.y() < 0 || pos.y() >= height())) {
+        // Released away from the header row: the header's own drag ends where it started (no
+        // move, no click); dropped into the group-by box, the rows are grouped by the column.
+        suppressClick_ = true;
+        QMouseEvent back(QEvent::MouseMove, QPointF(pressPos_), mapToGlobal(QPointF(pressPos_)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QHeaderView::mouseMoveEvent(&back);  // a moved section goes back to its place
+        QMouseEvent reset(QEvent::MouseButtonRelease, QPointF(pressPos_),
+                          mapToGlobal(QPointF(pressPos_)), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&reset);
+        suppressClick_ = false;
+        const QPoint global = mapToGlobal(pos);
+        if (groupTarget_ && groupTarget_->isVisible() &&
+            groupTarget_->rect().contains(groupTarget_->mapFromGlobal(global)))
             emit groupDropRequested(logical, global);
-            return;
-        }
+        return;
     }
     QHeaderView::mouseReleaseEvent(event);
 }

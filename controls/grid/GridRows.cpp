@@ -10,28 +10,41 @@ namespace vantrel::grid {
 
 namespace {
 
-// Sorting one level: each row gets a 64-bit key that orders like its value, and the keys are
-// sorted together with their row numbers in one contiguous array. Numbers map exactly (doubles
-// turned into order-preserving integers); text keys hold the 8 bytes after the prefix all values
-// share, so only values longer than that fall back to comparing the text itself. Nulls sort
-// first. Several levels are sorted as stable passes from the last level to the first.
+// Sorting: each row gets a 64-bit key per level that orders like its value. Numbers map exactly
+// (doubles turned into order-preserving integers); text keys hold the 8 bytes after the prefix
+// all values share, so only values longer than that fall back to comparing the text itself.
+// Nulls sort first. The keys of every level are read from the result while the index is still
+// in the result's order, which is the order libpq laid the rows out in memory; the sort passes
+// and the grouping then read the dense key arrays instead of the result. Several levels are
+// sorted as stable passes from the last level to the first.
 struct Keyed {
     uint64_t key;
     int32_t row;
 };
 
 uint64_t numberKey(double d) {
+    if (d == 0) d = 0;  // -0 and 0 are one value
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
     return bits == 0 ? 1 : bits;  // 0 is kept for null
 }
 
-void sortLevel(std::vector<int32_t>& index, const pg::Result& r, int field, bool descending) {
-    if (field < 0 || index.size() < 2) return;  // a missing column: all null, order unchanged
-    const bool numeric = sortsAsNumber(r.columnType(field));
+// The keys of one level for the rows of the index, by result row.
+struct LevelKeys {
+    int field = -1;  // -1: a column the result lacks (all null)
+    bool numeric = false;
+    bool ambiguous = false;  // equal keys may hold different values: compare the values
+    std::vector<uint64_t> key;
+};
+
+LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int field) {
+    LevelKeys k;
+    k.field = field;
+    if (field < 0 || index.empty()) return k;
+    k.numeric = sortsAsNumber(r.columnType(field));
     std::size_t common = 0;  // length of the prefix every non-null text value shares
-    if (!numeric) {
+    if (!k.numeric) {
         std::string_view first;
         bool any = false;
         common = std::string_view::npos;
@@ -49,29 +62,37 @@ void sortLevel(std::vector<int32_t>& index, const pg::Result& r, int field, bool
             common = i;
             if (common == 0) break;
         }
-        if (!any) return;  // all null
-    }
-    std::vector<Keyed> keyed(index.size());
-    bool ambiguous = false;  // some text keys leave out bytes
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        const int32_t row = index[i];
-        uint64_t key = 0;
-        if (!r.isNull(row, field)) {
-            std::string_view v = r.value(row, field);
-            if (numeric) {
-                double d = 0;
-                parseNumber(v, d);
-                key = numberKey(d);
-            } else {
-                v.remove_prefix(std::min(common, v.size()));
-                for (std::size_t b = 0; b < 8; ++b)
-                    key = (key << 8) | (b < v.size() ? static_cast<unsigned char>(v[b]) : 0u);
-                if (v.size() > 8) ambiguous = true;
-                if (key == 0) ambiguous = true;  // an empty text and null share key 0
-            }
+        if (!any) {  // all null
+            k.field = -1;
+            return k;
         }
-        keyed[i] = {key, row};
     }
+    k.key.assign(static_cast<std::size_t>(r.rowCount()), 0);
+    for (int32_t row : index) {
+        if (r.isNull(row, field)) continue;
+        std::string_view v = r.value(row, field);
+        uint64_t key = 0;
+        if (k.numeric) {
+            double d = 0;
+            parseNumber(v, d);
+            key = numberKey(d);
+        } else {
+            v.remove_prefix(std::min(common, v.size()));
+            for (std::size_t b = 0; b < 8; ++b)
+                key = (key << 8) | (b < v.size() ? static_cast<unsigned char>(v[b]) : 0u);
+            if (v.size() > 8 || key == 0) k.ambiguous = true;  // long, or empty like null
+        }
+        k.key[row] = key;
+    }
+    return k;
+}
+
+void sortPass(std::vector<int32_t>& index, const pg::Result& r, const LevelKeys& k,
+              bool descending) {
+    if (k.field < 0 || index.size() < 2) return;  // all null: order unchanged
+    std::vector<Keyed> keyed(index.size());
+    for (std::size_t i = 0; i < index.size(); ++i) keyed[i] = {k.key[index[i]], index[i]};
+    const int field = k.field;
     auto tieLess = [&](int32_t a, int32_t b) {
         bool na = r.isNull(a, field), nb = r.isNull(b, field);
         if (na || nb) return na && !nb;
@@ -79,23 +100,27 @@ void sortLevel(std::vector<int32_t>& index, const pg::Result& r, int field, bool
     };
     auto less = [&](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
-        return ambiguous && tieLess(a.row, b.row);
+        return k.ambiguous && tieLess(a.row, b.row);
     };
     if (descending)
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [&](const Keyed& a, const Keyed& b) { return less(b, a); });
     else
         std::stable_sort(keyed.begin(), keyed.end(), less);
     for (std::size_t i = 0; i < index.size(); ++i) index[i] = keyed[i].row;
 }
 
-// Whether two rows hold the same value in a column (numbers by value).
-bool sameValue(const pg::Result& r, int field, bool numeric, int32_t a, int32_t b) {
+// Whether two rows hold the same value in a level's column (numbers by value).
+bool sameValue(const pg::Result& r, const LevelKeys& k, int32_t a, int32_t b) {
+    const int field = k.field;
     if (field < 0) return true;
+    if (k.key[a] != k.key[b]) return false;
+    if (!k.ambiguous) return true;
     bool na = r.isNull(a, field), nb = r.isNull(b, field);
     if (na || nb) return na == nb;
     std::string_view va = r.value(a, field), vb = r.value(b, field);
     if (va == vb) return true;
-    if (!numeric) return false;
+    if (!k.numeric) return false;
     double da = 0, db = 0;
     parseNumber(va, da);
     parseNumber(vb, db);
@@ -155,13 +180,20 @@ bool matches(const Condition& c, std::string_view v) {
         cmp = r < 0 ? -1 : r > 0 ? 1 : 0;
     }
     switch (c.op) {
-        case Op::Eq: return cmp == 0;
-        case Op::Ne: return cmp != 0;
-        case Op::Lt: return cmp < 0;
-        case Op::Le: return cmp <= 0;
-        case Op::Gt: return cmp > 0;
-        case Op::Ge: return cmp >= 0;
-        case Op::Contains: break;
+        case Op::Eq:
+            return cmp == 0;
+        case Op::Ne:
+            return cmp != 0;
+        case Op::Lt:
+            return cmp < 0;
+        case Op::Le:
+            return cmp <= 0;
+        case Op::Gt:
+            return cmp > 0;
+        case Op::Ge:
+            return cmp >= 0;
+        case Op::Contains:
+            break;
     }
     return false;
 }
@@ -238,8 +270,8 @@ bool GridRows::passes(int row) const {
         bool null = field < 0 || result_.isNull(row, field);
         std::string_view v = null ? std::string_view() : result_.value(row, field);
         if (f.byValues) {
-            bool in = null ? f.blanks
-                           : std::find(f.values.begin(), f.values.end(), v) != f.values.end();
+            bool in =
+                null ? f.blanks : std::find(f.values.begin(), f.values.end(), v) != f.values.end();
             if (!in) return false;
         }
         if (!f.condition.empty()) {
@@ -282,7 +314,8 @@ void GridRows::rebuild() {
                         break;
                     }
                 }
-                if (p.hasCondition && (null || !matches(p.condition, result_.value(row, p.field)))) {
+                if (p.hasCondition &&
+                    (null || !matches(p.condition, result_.value(row, p.field)))) {
                     ok = false;
                     break;
                 }
@@ -298,26 +331,24 @@ void GridRows::rebuild() {
         if (std::none_of(groups_.begin(), groups_.end(),
                          [&](const SortLevel& g) { return g.column == s.column; }))
             levels.push_back(s);
-    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
-        sortLevel(index_, result_, fieldOf(it->column), it->descending);
+    // The keys are read while the index is in the result's order; they live until grouped.
+    std::vector<LevelKeys> keys;
+    for (const SortLevel& l : levels) keys.push_back(levelKeys(index_, result_, fieldOf(l.column)));
+    for (std::size_t l = levels.size(); l-- > 0;)
+        sortPass(index_, result_, keys[l], levels[l].descending);
 
     // 3. Group: a new group starts at every level from the first grouped column that differs.
+    //    The grouped columns are the first levels.
     groupList_.clear();
     const int levelsCount = static_cast<int>(groups_.size());
     if (levelsCount > 0 && !index_.empty()) {
         std::vector<int> open(levelsCount, -1);
-        std::vector<int> fields;
-        std::vector<bool> numeric;
-        for (const SortLevel& g : groups_) {
-            fields.push_back(fieldOf(g.column));
-            numeric.push_back(fields.back() >= 0 && sortsAsNumber(result_.columnType(fields.back())));
-        }
         for (int p = 0, count = rowCount(); p < count; ++p) {
             int from = 0;
             if (p > 0) {
                 from = levelsCount;
                 for (int l = 0; l < levelsCount; ++l)
-                    if (!sameValue(result_, fields[l], numeric[l], index_[p - 1], index_[p])) {
+                    if (!sameValue(result_, keys[l], index_[p - 1], index_[p])) {
                         from = l;
                         break;
                     }
@@ -421,7 +452,10 @@ void GridRows::reveal(int position) {
         if (g.first <= position && position < g.first + g.count && !g.expanded) {
             g.expanded = true;
             std::string path = groupPath(g);
-            if (allExpanded_) toggled_.erase(path); else toggled_.insert(path);
+            if (allExpanded_)
+                toggled_.erase(path);
+            else
+                toggled_.insert(path);
             changed = true;
         }
     }
@@ -438,8 +472,10 @@ int GridRows::displayIndexOf(int position) const {
             if (e == position) return i;
         } else {
             const Group& g = groupList_[-e - 1];
-            if (g.first <= position && position < g.first + g.count) found = i;
-            else if (g.first > position) break;
+            if (g.first <= position && position < g.first + g.count)
+                found = i;
+            else if (g.first > position)
+                break;
         }
     }
     return found;

@@ -29,7 +29,11 @@ std::string regionalPattern(const QString& qtFormat) {
 RegionalSettings regionalSettingsFromLocale(const QLocale& locale) {
     RegionalSettings rs;
     rs.decimalSeparator = locale.decimalPoint().toStdString();
-    rs.shortDateFormat = regionalPattern(locale.dateFormat(QLocale::ShortFormat));
+    // The pattern language has numbers only: a short format that writes month or day names
+    // (the C locale's "d MMM yyyy") keeps the numeric default.
+    const std::string shortDate = regionalPattern(locale.dateFormat(QLocale::ShortFormat));
+    if (shortDate.find("MMM") == std::string::npos && shortDate.find("ddd") == std::string::npos)
+        rs.shortDateFormat = shortDate;
     rs.longTimeFormat = regionalPattern(locale.timeFormat(QLocale::LongFormat));
     if (!locale.amText().isEmpty()) rs.amText = locale.amText().toStdString();
     if (!locale.pmText().isEmpty()) rs.pmText = locale.pmText().toStdString();

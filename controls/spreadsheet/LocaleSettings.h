@@ -7,9 +7,9 @@
 namespace vantrel::spreadsheet {
 
 // The workstation's regional settings taken from a locale: its decimal point, its short date
-// format, its long time format without a trailing time-zone part, and its AM/PM words. Quoted
-// literal text of Qt's formats is written out; true and false keep the words of
-// RegionalSettings.
+// format (the default when it writes month or day names), its long time format without a trailing
+// time-zone part, and its AM/PM words. Quoted literal text of Qt's formats is written out; true and
+// false keep the words of RegionalSettings.
 RegionalSettings regionalSettingsFromLocale(const QLocale& locale = QLocale::system());
 
 // A Qt date or time format in the pattern language of RegionalSettings: quotes resolved,

@@ -14,7 +14,7 @@ enum Col { Serial, Articol, Qty, Data, Obs, Missing };
 
 // Five rows in the server's order; the grid's sixth column is one the result lacks.
 class GridRowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         result = makeResult({{"serial_no", oid::Varchar, 54},
                              {"articol", oid::Varchar, 54},
@@ -47,9 +47,9 @@ TEST_F(GridRowsTest, SortOrdersTheIndexAndNeverTheData) {
         std::vector<int> order;
     } cases[] = {
         {{}, {0, 1, 2, 3, 4}},
-        {{{Articol, false}}, {3, 1, 4, 0, 2}},           // nulls first, ties keep server order
+        {{{Articol, false}}, {3, 1, 4, 0, 2}},  // nulls first, ties keep server order
         {{{Articol, true}}, {0, 2, 1, 4, 3}},
-        {{{Qty, false}}, {4, 1, 3, 0, 2}},               // numbers, not text: 9 before 10 and 100
+        {{{Qty, false}}, {4, 1, 3, 0, 2}},  // numbers, not text: 9 before 10 and 100
         {{{Qty, true}}, {2, 0, 1, 3, 4}},
         {{{Articol, false}, {Qty, true}}, {3, 1, 4, 2, 0}},
         {{{Data, false}}, {1, 3, 2, 0, 4}},
@@ -85,14 +85,14 @@ TEST_F(GridRowsTest, FiltersKeepMatchingRows) {
         {{{Articol, values({"A"})}}, {1, 4}},
         {{{Articol, values({"A"}, true)}}, {1, 3, 4}},
         {{{Articol, values({}, true)}}, {3}},
-        {{{Obs, condition("alpha")}}, {1, 4}},         // contains, any letter case; nulls fail
-        {{{Qty, condition(">= 10")}}, {0, 2}},         // as numbers
+        {{{Obs, condition("alpha")}}, {1, 4}},  // contains, any letter case; nulls fail
+        {{{Qty, condition(">= 10")}}, {0, 2}},  // as numbers
         {{{Qty, condition("=9")}}, {1, 3}},
         {{{Serial, condition("<> S1")}}, {1, 2, 3, 4}},
         {{{Data, condition("< 2024-01-02")}}, {2, 3}},
         {{{Articol, values({"B"})}, {Qty, condition("> 50")}}, {2}},
         {{{Missing, condition("a")}}, {}},
-        {{{Obs, ColumnFilter{}}}, {0, 1, 2, 3, 4}},   // an empty filter is no filter
+        {{{Obs, ColumnFilter{}}}, {0, 1, 2, 3, 4}},  // an empty filter is no filter
     };
     for (const Case& c : cases) {
         rows.clearFilters();
@@ -143,9 +143,10 @@ TEST_F(GridRowsTest, NestedGroupsAndGroupOrder) {
             const auto& g = rows.group(it.index);
             int column = rows.groupLevels()[g.level].column;
             int row = rows.rowAt(g.first);
-            shown.push_back(std::string(g.level, ' ') +
-                            (rows.isNull(row, column) ? "-" : std::string(rows.value(row, column))) +
-                            "(" + std::to_string(g.count) + ")");
+            shown.push_back(
+                std::string(g.level, ' ') +
+                (rows.isNull(row, column) ? "-" : std::string(rows.value(row, column))) + "(" +
+                std::to_string(g.count) + ")");
         } else {
             shown.push_back(std::string(rows.value(rows.rowAt(it.index), Serial)));
         }
@@ -178,4 +179,33 @@ TEST_F(GridRowsTest, AMissingColumnReadsAsNullAndSettingsCarryToTheNextResult) {
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_EQ(rows.rowAt(0), 2);
     EXPECT_EQ(rows.rowAt(1), 0);
+}
+
+TEST(GridRowsKeysTest, GroupsHoldEqualValuesWhereverTheSortKeysCannotTell) {
+    // Text keys keep 8 bytes after the shared prefix, so long values that agree there, and the
+    // empty text against null, need their values compared; numbers group by value.
+    const pg::Result r =
+        makeResult({{"code", oid::Varchar, 54}, {"qty", oid::Numeric}}, {{"K-aaaaaaaa1", "1.0"},
+                                                                         {"K-aaaaaaaa2", "1"},
+                                                                         {"", "-0"},
+                                                                         {std::nullopt, "0"},
+                                                                         {"K-aaaaaaaa1", "2"}});
+    GridRows rows;
+    rows.setResult(r, {0, 1});
+    struct Case {
+        int column;
+        std::vector<int> order;
+        std::vector<int> counts;
+    } cases[] = {
+        {0, {3, 2, 0, 4, 1}, {1, 1, 2, 1}},  // null, "", K-aaaaaaaa1 (2), K-aaaaaaaa2
+        {1, {2, 3, 0, 1, 4}, {2, 2, 1}},     // -0 = 0, 1.0 = 1, 2
+    };
+    for (const Case& c : cases) {
+        rows.setGroupLevels({{c.column, false}});
+        std::vector<int> order, counts;
+        for (int p = 0; p < rows.rowCount(); ++p) order.push_back(rows.rowAt(p));
+        for (int g = 0; g < rows.groupCount(); ++g) counts.push_back(rows.group(g).count);
+        EXPECT_EQ(order, c.order) << c.column;
+        EXPECT_EQ(counts, c.counts) << c.column;
+    }
 }

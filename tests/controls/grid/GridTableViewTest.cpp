@@ -66,7 +66,7 @@ pg::Result fiveRows() {
 }
 
 class GridViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vantrel::test::qtApp();
         grid = std::make_unique<Grid>();
@@ -87,8 +87,9 @@ protected:
         std::vector<std::string> out;
         for (int i = 0; i < view->rows().displayCount(); ++i) {
             auto it = view->rows().displayItem(i);
-            out.push_back(it.group ? "[" + view->groupRowText(it.index).toStdString() + "]"
-                                   : view->cellText(view->rows().rowAt(it.index), Serial).toStdString());
+            out.push_back(it.group
+                              ? "[" + view->groupRowText(it.index).toStdString() + "]"
+                              : view->cellText(view->rows().rowAt(it.index), Serial).toStdString());
         }
         return out;
     }
@@ -119,8 +120,8 @@ TEST_F(GridViewTest, WidthRule) {
     struct Case {
         int column;
         int width;
-    } cases[] = {{Serial, 192},           {Articol, 50 * zero + 4}, {Qty, 11 * zero + 4},
-                 {Data, 10 * zero + 4},   {Flag, 5 * zero + 4},     {Missing, 64}};
+    } cases[] = {{Serial, 192},         {Articol, 50 * zero + 4}, {Qty, 11 * zero + 4},
+                 {Data, 10 * zero + 4}, {Flag, 5 * zero + 4},     {Missing, 64}};
     for (const Case& c : cases) EXPECT_EQ(view->columnWidth(c.column), c.width) << c.column;
 
     // A width the user set is kept through the next load.
@@ -174,9 +175,9 @@ TEST_F(GridViewTest, HeaderClicksSortAndShiftAddsALevel) {
     EXPECT_EQ(shownSerials(), (std::vector<std::string>{"S3", "S1", "S2", "S4", "S5"}));
 
     QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, sectionPoint(Articol));
-    QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, Qt::ShiftModifier, sectionPoint(Qty));
-    EXPECT_EQ(view->rows().sortLevels(),
-              (std::vector<SortLevel>{{Articol, false}, {Qty, false}}));
+    QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      sectionPoint(Qty));
+    EXPECT_EQ(view->rows().sortLevels(), (std::vector<SortLevel>{{Articol, false}, {Qty, false}}));
     EXPECT_EQ(shownSerials(), (std::vector<std::string>{"S4", "S5", "S2", "S1", "S3"}));
     // The data is as fetched.
     EXPECT_EQ(view->rows().result().value(0, 0), "S1");
@@ -197,8 +198,8 @@ TEST_F(GridViewTest, DraggingAHeaderIntoTheBoxGroupsAndOutOfItUngroups) {
                                                         "[articol : B (2)]"}));
     view->setCurrentIndex(1);
     QTest::keyClick(view, Qt::Key_Right);  // expand
-    EXPECT_EQ(shownSerials(), (std::vector<std::string>{"[articol :  (1)]", "[articol : A (2)]", "S2",
-                                                        "S5", "[articol : B (2)]"}));
+    EXPECT_EQ(shownSerials(), (std::vector<std::string>{"[articol :  (1)]", "[articol : A (2)]",
+                                                        "S2", "S5", "[articol : B (2)]"}));
     view->groupByColumn(Flag);  // a second level
     view->expandAll();
     EXPECT_EQ(view->rows().displayCount(), 3 + 3 + 5);  // flag groups: one under each articol
@@ -209,6 +210,22 @@ TEST_F(GridViewTest, DraggingAHeaderIntoTheBoxGroupsAndOutOfItUngroups) {
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(button.x(), box->height() + 30));
     EXPECT_TRUE(view->isColumnVisible(Articol));
     EXPECT_EQ(view->rows().groupLevels(), (std::vector<SortLevel>{{Flag, false}}));
+}
+
+TEST_F(GridViewTest, AHeaderReleasedOverTheRowsNeitherMovesNorSortsNorGroups) {
+    view->setResult(fiveRows());
+    QWidget* hv = view->header()->viewport();
+    const std::vector<int> columns = view->visibleColumns();
+    const QPoint overRows(view->header()->sectionViewportPosition(Data) + 10, hv->height() + 60);
+    QTest::mousePress(hv, Qt::LeftButton, {}, sectionPoint(Articol));
+    QTest::mouseMove(hv, sectionPoint(Articol) + QPoint(40, 0));
+    QTest::mouseMove(hv, overRows);
+    EXPECT_TRUE(view->header()->dragImage());  // the header follows the mouse
+    QTest::mouseRelease(hv, Qt::LeftButton, {}, overRows);
+    EXPECT_FALSE(view->header()->dragImage());
+    EXPECT_EQ(view->visibleColumns(), columns);
+    EXPECT_TRUE(view->rows().sortLevels().empty());
+    EXPECT_TRUE(view->rows().groupLevels().empty());
 }
 
 TEST_F(GridViewTest, FilterDropDownListsValuesAndTakesACondition) {
@@ -239,22 +256,26 @@ TEST_F(GridViewTest, FilterDropDownListsValuesAndTakesACondition) {
 
 TEST_F(GridViewTest, StyleSheetColoursArePainted) {
     // Empty: background and the group-by box; headers and indicator.
-    EXPECT_EQ(pixel(grid->groupByBox(), QPoint(grid->groupByBox()->width() - 3, 3)), QColor(0xFE, 0xD5, 0x47));
-    EXPECT_EQ(pixel(view->viewport(), QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5)),
+    EXPECT_EQ(pixel(grid->groupByBox(), QPoint(grid->groupByBox()->width() - 3, 3)),
+              QColor(0xFE, 0xD5, 0x47));
+    EXPECT_EQ(pixel(view->viewport(),
+                    QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5)),
               QColor(0xFF, 0xFB, 0xF0));
 
     view->setResult(fiveRows());
     QWidget* vp = view->viewport();
     const int h = view->rowHeight();
-    int cellX = GridTableView::kIndicatorWidth + view->header()->sectionViewportPosition(Serial) + 190;
-    EXPECT_EQ(pixel(view->header()->viewport(), sectionPoint(Articol) + QPoint(0, -5)), QColor(0x31, 0x6A, 0xC5));
+    int cellX =
+        GridTableView::kIndicatorWidth + view->header()->sectionViewportPosition(Serial) + 190;
+    EXPECT_EQ(pixel(view->header()->viewport(), sectionPoint(Articol) + QPoint(0, -5)),
+              QColor(0x31, 0x6A, 0xC5));
     EXPECT_EQ(pixel(vp, QPoint(cellX, h + 2)), QColor(0xEA, 0xF3, 0xFB));      // odd row 1
     EXPECT_EQ(pixel(vp, QPoint(cellX, 2 * h + 2)), QColor(0xD9, 0xEA, 0xF7));  // even row 2
     EXPECT_EQ(pixel(vp, QPoint(2, 2 * h + 2)), QColor(0xA4, 0xC4, 0xEB));      // indicator
     view->setFocus();
-    EXPECT_EQ(pixel(vp, QPoint(cellX, 2)), QColor(0x31, 0x6A, 0xC5));          // current row, focused
+    EXPECT_EQ(pixel(vp, QPoint(cellX, 2)), QColor(0x31, 0x6A, 0xC5));  // current row, focused
     view->clearFocus();
-    EXPECT_EQ(pixel(vp, QPoint(cellX, 2)), QColor(0xA4, 0xC4, 0xEB));          // current row, no focus
+    EXPECT_EQ(pixel(vp, QPoint(cellX, 2)), QColor(0xA4, 0xC4, 0xEB));  // current row, no focus
     EXPECT_EQ(pixel(vp, QPoint(cellX, 5 * h + 5)), QColor(0xFF, 0xFB, 0xF0));  // below the rows
 
     view->groupByColumn(Articol);
@@ -262,7 +283,8 @@ TEST_F(GridViewTest, StyleSheetColoursArePainted) {
     ColumnFilter f;
     f.condition = "S";
     view->setColumnFilter(Serial, f);
-    EXPECT_EQ(pixel(grid->filterBar(), QPoint(grid->filterBar()->width() - 3, 3)), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_EQ(pixel(grid->filterBar(), QPoint(grid->filterBar()->width() - 3, 3)),
+              QColor(0xFF, 0xFF, 0xE1));
 }
 
 TEST_F(GridViewTest, CtrlCCopiesSelectedRowsAsTabSeparatedTextWithHeaders) {

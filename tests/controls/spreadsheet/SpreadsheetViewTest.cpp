@@ -273,4 +273,9 @@ TEST(LocaleSettingsTest, RomanianLocale) {
     EXPECT_EQ(rs.longTimeFormat, "HH:mm:ss");
 }
 
+TEST(LocaleSettingsTest, AShortDateFormatWithNamesKeepsTheNumericDefault) {
+    // The C locale writes "d MMM yyyy"; dates would come out as "2 011 2024".
+    EXPECT_EQ(regionalSettingsFromLocale(QLocale::c()).shortDateFormat, RegionalSettings().shortDateFormat);
+}
+
 }  // namespace
