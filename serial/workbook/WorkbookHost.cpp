@@ -60,9 +60,18 @@ void WorkbookHost::forEachCell(int sheet, int row0, int column0, int row1, int c
     for (std::size_t p = static_cast<std::size_t>(it - sh.rows.begin()); p < sh.rows.size(); ++p) {
         int row = static_cast<int>(sh.rows[p].index);
         if (row > row1) break;
-        for (std::size_t k = sh.rowBegin(p); k < sh.rowEnd(p); ++k) {
+        // The row's first cell at or after column0, by bisection: a narrow area of a wide
+        // sheet costs no scan of the cells to its left.
+        std::size_t lo = sh.rowBegin(p), hi = sh.rowEnd(p);
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (sh.cells[mid].column < column0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (std::size_t k = lo; k < sh.rowEnd(p); ++k) {
             const Cell& c = sh.cells[k];
-            if (c.column < column0) continue;
             if (c.column > column1) break;
             fn(row, c.column, input(c));
         }

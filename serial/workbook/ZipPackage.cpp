@@ -18,6 +18,22 @@ namespace {
     throw Error("The workbook is damaged: " + (part.empty() ? what : part + ": " + what));
 }
 
+// "4 GiB" for the default part size limit; other limits in bytes.
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void tooLarge(const std::string& part, const PackageLimits& limits) {
+    damaged(part, "inflates beyond the size limit of " + sizeText(limits.maxPartSize));
+}
+
+[[noreturn]] void tooCompressed(const std::string& part, const PackageLimits& limits) {
+    damaged(part, "inflates more than " + std::to_string(limits.maxRatio) +
+                      " times its compressed size (zip bomb)");
+}
+
 struct FileDeleter {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
@@ -26,8 +42,9 @@ struct FileDeleter {
 class EntrySource : public ByteSource {
 public:
     EntrySource(zip_t* zip, zip_uint64_t index, const zip_stat_t& st, std::string name,
-                const PackageLimits& limits)
-        : name_(std::move(name)), limits_(limits), stored_(st.comp_method == ZIP_CM_STORE),
+                const PackageLimits& limits, std::shared_ptr<ZipPackage::Totals> totals)
+        : name_(std::move(name)), limits_(limits), totals_(std::move(totals)),
+          stored_(st.comp_method == ZIP_CM_STORE),
           expected_(st.size), compressed_(st.comp_size), expectedCrc_(st.crc) {
         file_.reset(zip_fopen_index(zip, index, ZIP_FL_COMPRESSED));
         if (!file_) damaged(name_, std::string("cannot be read (") + zip_strerror(zip) + ")");
@@ -47,6 +64,7 @@ public:
         if (done_ || capacity == 0) return 0;
         std::size_t n = stored_ ? readStored(buffer, capacity) : readDeflated(buffer, capacity);
         produced_ += n;
+        totals_->inflated += n;
 #ifdef VANTREL_HAVE_LIBDEFLATE
         crc_ = libdeflate_crc32(crc_, buffer, n);  // several times faster than zlib's
 #else
@@ -87,9 +105,14 @@ private:
     }
 
     void check() const {
-        if (produced_ > limits_.maxPartSize) damaged(name_, "inflates beyond the size limit of 4 GiB");
+        if (produced_ > limits_.maxPartSize) tooLarge(name_, limits_);
         if (produced_ > limits_.ratioGrace && produced_ / limits_.maxRatio > compressed_)
-            damaged(name_, "inflates more than 100 times its compressed size (zip bomb)");
+            tooCompressed(name_, limits_);
+        if (totals_->inflated > limits_.ratioGrace &&
+            totals_->inflated / limits_.maxRatio > totals_->compressed)
+            damaged(name_, "the parts read so far inflate more than " +
+                               std::to_string(limits_.maxRatio) +
+                               " times their compressed size (zip bomb)");
         if (produced_ > expected_) damaged(name_, "inflates to more bytes than the archive states");
     }
 
@@ -106,6 +129,7 @@ private:
 
     std::string name_;
     PackageLimits limits_;
+    std::shared_ptr<ZipPackage::Totals> totals_;
     bool stored_;
     std::uint64_t expected_, compressed_;
     std::uint32_t expectedCrc_;
@@ -169,11 +193,12 @@ std::unique_ptr<ByteSource> ZipPackage::open(const std::string& part) const {
         damaged(part, "the part is encrypted");
     if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
         damaged(part, "the part uses an unsupported compression method");
-    if (st.size > limits_.maxPartSize) damaged(part, "inflates beyond the size limit of 4 GiB");
+    if (st.size > limits_.maxPartSize) tooLarge(part, limits_);
     if (st.size > limits_.ratioGrace && st.size / limits_.maxRatio > st.comp_size)
-        damaged(part, "inflates more than 100 times its compressed size (zip bomb)");
+        tooCompressed(part, limits_);
+    totals_->compressed += st.comp_size;
     return std::make_unique<EntrySource>(zip_.get(), static_cast<zip_uint64_t>(index), st, part,
-                                         limits_);
+                                         limits_, totals_);
 }
 
 }  // namespace vantrel::workbook

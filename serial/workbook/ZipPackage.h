@@ -16,7 +16,8 @@ struct PackageLimits {
     std::uint64_t maxEntries = 10000;
     std::uint64_t maxPartSize = std::uint64_t{4} << 30;  // 4 GiB inflated per part
     // A part may inflate to more than maxRatio times its compressed size only up to
-    // ratioGrace bytes.
+    // ratioGrace bytes; the same holds for all the parts read, taken together, so that many
+    // small parts cannot each use the grace.
     std::uint64_t ratioGrace = std::uint64_t{4} << 20;
     std::uint64_t maxRatio = 100;
 };
@@ -38,12 +39,18 @@ public:
     // is thrown as vantrel::Error naming the part.
     std::unique_ptr<ByteSource> open(const std::string& part) const;
 
+    // Bytes of all the parts opened so far: compressed, and inflated up to now.
+    struct Totals {
+        std::uint64_t compressed = 0, inflated = 0;
+    };
+
 private:
     struct ZipDeleter {
         void operator()(zip_t* z) const;
     };
     std::unique_ptr<zip_t, ZipDeleter> zip_;
     PackageLimits limits_;
+    std::shared_ptr<Totals> totals_ = std::make_shared<Totals>();
 };
 
 }  // namespace vantrel::workbook

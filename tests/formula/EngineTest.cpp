@@ -105,6 +105,48 @@ TEST_F(EngineTest, LongChainsNeitherOverflowNorSlowDown) {
     EXPECT_EQ(show(h.engine.result(last)), "#REF!");
 }
 
+TEST_F(EngineTest, APassStopsAtItsWorkLimitWithNum) {
+    // Each case: `count` formulas over a column of 20 000 ones that together need more work
+    // than one pass may do. The first ones are computed; once the limit is reached the rest
+    // give #NUM!.
+    struct Case {
+        const char* what;
+        const char* formula;
+        int count;
+        bool array;
+        const char* first;
+    } cases[] = {
+        {"every formula sums the whole column", "SUM(Data!A:A)", 1000, false, "20000"},
+        {"every formula builds a long text", "REPT(\"ab\",16000)&Data!A1", 1000, false, nullptr},
+        {"every formula builds a large array", "SUM(Data!A1:A20000*2)", 1000, true, "40000"},
+    };
+    for (const Case& c : cases) {
+        FakeHost h;
+        int data = h.addSheet("Data"), work = h.addSheet("Work");
+        for (int r = 0; r < 20000; ++r) h.putNumber(data, r, 0, 1);
+        std::uint32_t first = 0, last = 0;
+        for (int r = 0; r < c.count; ++r) {
+            last =
+                c.array ? h.putArray(work, r, 0, c.formula) : h.putFormula(work, r, 0, c.formula);
+            if (r == 0) first = last;
+        }
+        h.engine.evaluateAll(h);
+        if (c.first) {
+            EXPECT_EQ(show(h.engine.result(first)), c.first) << c.what;
+        }
+        EXPECT_EQ(show(h.engine.result(last)), "#NUM!") << c.what;
+        // Within the limit, every formula is computed.
+        h.sheets[work].cells.clear();
+        h.engine.clear();
+        std::uint32_t one =
+            c.array ? h.putArray(work, 0, 0, c.formula) : h.putFormula(work, 0, 0, c.formula);
+        std::uint32_t two = h.putFormula(work, 1, 0, c.formula);
+        h.engine.evaluateAll(h);
+        EXPECT_NE(show(h.engine.result(one)), "#NUM!") << c.what;
+        EXPECT_NE(show(h.engine.result(two)), "#NUM!") << c.what;
+    }
+}
+
 TEST_F(EngineTest, WholeColumnsVisitOnlyExistingCells) {
     FakeHost h;
     int s = h.addSheet("Big");

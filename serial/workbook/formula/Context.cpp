@@ -64,6 +64,7 @@ Value Context::cellValue(int sheet, int row, int column) {
     if (sheet < 0 || sheet >= static_cast<int>(rowCounts_.size()) || row >= rowCounts_[sheet] ||
         column >= columnCounts_[sheet])
         return {};
+    spend(1);
     return valueOf(host_.cell(sheet, row, column));
 }
 
@@ -80,6 +81,8 @@ void Context::forEach(const Area& a, const std::function<void(int, int, const Va
     if (rows == 0 || columns == 0) return;
     host_.forEachCell(a.sheet, a.row0, a.column0, a.row0 + rows - 1, a.column0 + columns - 1,
                       [&](int r, int c, const CellInput& in) {
+                          if (exhausted()) return;
+                          spend(1);
                           if (in.kind == CellInput::Kind::Constant) fn(r, c, in.value);
                           else fn(r, c, valueOf(in));
                       });
@@ -110,6 +113,8 @@ std::shared_ptr<const Array> Context::materialise(const Area& area) {
         a.column1 = std::min(a.column1, std::max(a.column0, maxColumns_ - 1));
         if (a.size() > kMaxArrayCells) return nullptr;
     }
+    spend(static_cast<std::uint64_t>(a.size()));
+    if (exhausted()) return nullptr;
     auto out = std::make_shared<Array>();
     out->rows = a.rows();
     out->columns = a.columns();

@@ -13,7 +13,8 @@
 // the stack), and then it runs again; so a chain of any length costs heap, not stack. A formula
 // whose evaluation reaches a formula still waiting below it on the stack is part of a cycle:
 // that read gives #REF! (Context::kCycleError), which usually spreads to every formula of the
-// cycle; nothing loops.
+// cycle; nothing loops. A pass does at most Context::kWorkLimit units of work: past it, the
+// formulas not computed yet give #NUM! (Context::kBudgetError).
 namespace vantrel::workbook::formula {
 
 struct Engine::Impl {
@@ -95,6 +96,12 @@ void Engine::evaluateAll(const Host& host) {
         while (!work.empty()) {
             std::uint32_t id = work.back();
             if (states[id] == FormulaState::Done) {
+                work.pop_back();
+                continue;
+            }
+            if (ctx.exhausted()) {
+                results[id] = Value::ofError(Context::kBudgetError);
+                states[id] = FormulaState::Done;
                 work.pop_back();
                 continue;
             }

@@ -121,6 +121,8 @@ Operand Evaluator::lift(Context& ctx, std::span<const Operand> args,
         for (std::size_t i = 0; i < spread_.size(); ++i) values[i] = std::move(spread_[i].value);
         return Operand::of(fn(values));
     }
+    ctx.spend(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns));
+    if (ctx.exhausted()) return Operand::error(Context::kBudgetError);
     auto out = std::make_shared<Array>();
     out->rows = rows;
     out->columns = columns;
@@ -139,6 +141,7 @@ Operand Evaluator::lift(Context& ctx, std::span<const Operand> args,
                 values[i] = (rr < m.rows && cc < m.columns) ? m.at(rr, cc) : notAvailable;
             }
             out->cells.push_back(fn(values));
+            ctx.spend(out->cells.back().text.size());
         }
     }
     return Operand::matrix(std::move(out));
@@ -181,6 +184,8 @@ Value Evaluator::run(const Program& p) {
     if (!p.valid) return Value::ofError(ErrorValue::Name);
     stack_.clear();
     for (const Instr& in : p.code) {
+        ctx_.spend(1);
+        if (ctx_.exhausted()) return Value::ofError(Context::kBudgetError);
         switch (in.op) {
         case Op::Number: stack_.push_back(Operand::number(p.numbers[in.arg])); break;
         case Op::Text: stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg]))); break;
@@ -224,6 +229,7 @@ Value Evaluator::run(const Program& p) {
             std::size_t base = stack_.size() - in.argc;
             Operand r = Functions::call(ctx_, in.arg, std::span<Operand>(stack_.data() + base, in.argc));
             stack_.resize(base);
+            if (r.kind == Operand::Kind::Scalar) ctx_.spend(r.value.text.size());
             stack_.push_back(std::move(r));
             break;
         }
@@ -239,6 +245,7 @@ Value Evaluator::run(const Program& p) {
                 Value x = a.kind == Operand::Kind::Scalar ? std::move(a.value) : ctx_.scalar(a);
                 Value y = b.kind == Operand::Kind::Scalar ? std::move(b.value) : ctx_.scalar(b);
                 r = Operand::of(applyBinary(in.op, x, y));
+                ctx_.spend(r.value.text.size());
             } else {
                 Op op = in.op;
                 Operand pair[2] = {std::move(a), std::move(b)};
@@ -252,6 +259,8 @@ Value Evaluator::run(const Program& p) {
         }
         }
     }
+    // A function that ran out of work saw only part of its cells.
+    if (ctx_.exhausted()) return Value::ofError(Context::kBudgetError);
     if (stack_.empty()) return Value::ofNumber(0);
     const Operand& top = stack_.back();
     Value v;

@@ -303,6 +303,13 @@ TEST(WorkbookReader, HostileXmlIsRefused) {
     for (int i = 0; i < 300; ++i) deep += "<a>";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>", "document type declarations"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<worksheet>&x;</worksheet>",
+         "document type declarations"},  // an external entity
+        {"<!DOCTYPE w [<!ENTITY a \"&b;\"><!ENTITY b \"&a;&a;\">]><worksheet>&a;</worksheet>",
+         "document type declarations"},  // recursive entities
+        {"<worksheet><sheetData><row><c t=\"str\"><v>&x;</v></c></row></sheetData></worksheet>",
+         "undefined entity \"&x;\""},
         {deep,
          "nest too deeply"},
         {"<worksheet><sheetData><row><c t=\"str\"><v>&#0;</v></c></row></sheetData></worksheet>", "character reference"},
