@@ -43,6 +43,8 @@ if [ -z "$BUILD" ]; then
 fi
 tool=$(cd "${BUILD:-.}" 2>/dev/null && pwd)/tools/vantrel-payload
 [ -x "$tool" ] || { echo "no tools/vantrel-payload in '${BUILD:-}': build it first or pass -b" >&2; exit 1; }
+# The peers write dates as dd.MM.yyyy and numbers with ".", so the payloads compare by md5.
+reader=("$tool" --decimal-separator . --short-date dd.MM.yyyy)
 
 data=${VANTREL_BENCH_DATA:-/tmp/vantrel-bench}
 case "$(cd "$(dirname "$data")" 2>/dev/null && pwd)/" in
@@ -80,7 +82,7 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 out=$data/out
 mkdir -p "$out"
-echo "$(date -u +%F' '%H:%MZ)  $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)  tool $tool"
+echo "$(date -u +%F' '%H:%MZ)  $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)  ${reader[*]}"
 printf '  %-28s %8s %8s %9s %10s  %s\n' file 'median s' 'peak MB' cells 'B/cell' md5
 ready=()
 for f in "${FILES[@]}"; do
@@ -98,7 +100,7 @@ for f in "${FILES[@]}"; do
       print (col(z) - col(a) + 1) * (rz - ra + 1) }')
   walls=() rss=0
   for ((i = 1; i <= RUNS; i++)); do
-    "$TIME" -f '%e %M' -o "$out/time.txt" "$tool" "$f" >"$out/$b.json" 2>"$out/$b.err" ||
+    "$TIME" -f '%e %M' -o "$out/time.txt" "${reader[@]}" "$f" >"$out/$b.json" 2>"$out/$b.err" ||
       { echo "  $b: vantrel-payload failed: $(head -c 200 "$out/$b.err")"; continue 2; }
     read -r w m <"$out/time.txt"
     walls+=("$w"); [ "$m" -gt "$rss" ] && rss=$m
@@ -113,7 +115,7 @@ done
 
 # The peers, our reader among them, in their own working copy beside the data.
 echo
-peerargs=(-n "$RUNS" -t "$TMO" -p "vantrel=$tool")
+peerargs=(-n "$RUNS" -t "$TMO" -p "vantrel=${reader[*]}")
 [ -n "$ONLY" ] && peerargs+=(-only "$ONLY,vantrel,limit-zinflate,limit-dinflate")
 BENCH_WORK=$data/peers bash "$peers/run.sh" "${peerargs[@]}" "${ready[@]}"
 
@@ -123,6 +125,7 @@ echo
 awk '
   function flush() {
     if (file == "") return
+    if (ours == 0) { printf "  %-28s vantrel did not complete\n", file; return }
     line = sprintf("  %-28s vantrel %6.2f s", file, ours)
     if (best != "") line = line sprintf("  fastest peer %s %.2f s: %.1fx faster", best, bestT, bestT / ours)
     else line = line "  no peer completed"

@@ -1,6 +1,9 @@
 #include "serial/payload/ImportPayload.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -24,30 +27,71 @@ constexpr std::array<char, 256> kEscapes = makeEscapes();
 // The sheet columns of the four keys, in the order the keys are written.
 constexpr int kSerialNo = 3, kCodArt = 15, kDataDoc = 12, kNrDoc = 0;
 
+// Writes JSON string text at p, which has room for 6 * text.size() + 2 bytes; returns the end.
+char* putString(char* p, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *p++ = '"';
+    for (char ch : text) {
+        const char e = kEscapes[static_cast<unsigned char>(ch)];
+        if (e == 0) {
+            *p++ = ch;
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = e;
+        if (e == 'u') {
+            unsigned char c = static_cast<unsigned char>(ch);
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+// The payload's bytes, handed on in pieces of about kPiece bytes.
+class PieceWriter {
+  public:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    explicit PieceWriter(const std::function<void(std::string_view)>& sink)
+        : sink_(sink), buf_(kPiece + 4096) {}
+
+    // Room for n more bytes.
+    char* reserve(std::size_t n) {
+        if (buf_.size() - used_ < n) {
+            flush();
+            if (buf_.size() < n) buf_.resize(n);
+        }
+        return buf_.data() + used_;
+    }
+    void commit(char* end) {
+        used_ = static_cast<std::size_t>(end - buf_.data());
+        if (used_ >= kPiece) flush();
+    }
+    void put(std::string_view s) { commit(std::copy(s.begin(), s.end(), reserve(s.size()))); }
+    void putString(std::string_view text) {
+        commit(vantrel::putString(reserve(text.size() * 6 + 2), text));
+    }
+    void flush() {
+        if (used_ > 0) sink_(std::string_view(buf_.data(), used_));
+        used_ = 0;
+    }
+
+  private:
+    const std::function<void(std::string_view)>& sink_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 void ImportPayload::appendString(std::string& out, std::string_view text) {
-    out += '"';
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* run = p;
-    for (; p != end; ++p) {
-        char e = kEscapes[static_cast<unsigned char>(*p)];
-        if (e == 0) continue;
-        out.append(run, static_cast<std::size_t>(p - run));
-        run = p + 1;
-        out += '\\';
-        out += e;
-        if (e == 'u') {
-            static constexpr char kHex[] = "0123456789abcdef";
-            unsigned char c = static_cast<unsigned char>(*p);
-            out += "00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    out.append(run, static_cast<std::size_t>(end - run));
-    out += '"';
+    std::size_t size = out.size();
+    out.resize(size + text.size() * 6 + 2);
+    out.resize(static_cast<std::size_t>(putString(out.data() + size, text) - out.data()));
 }
 
 std::string ImportPayload::build(const workbook::Workbook& book, int sheet,
@@ -61,12 +105,18 @@ std::string ImportPayload::build(const workbook::Workbook& book, int sheet,
 
 void ImportPayload::write(const workbook::Workbook& book, int sheet, const RegionalSettings& rs,
                           const std::function<void(std::string_view)>& sink) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
     const workbook::Sheet& sh = book.sheet(sheet);
     int n = sh.rowCount();
-    std::string out;
-    out.reserve(kPiece + 4096);
-    out += '[';
+    PieceWriter out(sink);
+    out.put("[");
+    // The text of the number last written for each key, by its value and style: a column of
+    // dates or document numbers repeats them row after row.
+    struct Remembered {
+        bool valid = false;
+        std::uint64_t payload = 0;
+        std::uint32_t style = 0;
+        std::string text;
+    } remembered[4];
     std::string scratch;
     std::size_t pos = 0;  // walks the sheet's existing rows along with the row index
     for (int row = 1; row < n; ++row) {
@@ -87,23 +137,32 @@ void ImportPayload::write(const workbook::Workbook& book, int sheet, const Regio
                     break;
             }
         }
-        static constexpr std::string_view kKeys[4] = {
-            "{\"serial_no\":", ",\"cod_art\":", ",\"data_doc\":", ",\"nr_doc\":"};
-        if (row > 1) out += ',';
+        static constexpr std::string_view kKeys[2][4] = {
+            {"{\"serial_no\":", ",\"cod_art\":", ",\"data_doc\":", ",\"nr_doc\":"},
+            {",{\"serial_no\":", ",\"cod_art\":", ",\"data_doc\":", ",\"nr_doc\":"}};
         for (int k = 0; k < 4; ++k) {
-            out += kKeys[k];
+            out.put(kKeys[row > 1][k]);
+            const workbook::Cell* c = cells[k];
             // An absent cell reads as blank, like a cell the user sees empty.
-            appendString(
-                out, cells[k] ? book.cellText(sheet, *cells[k], rs, scratch) : std::string_view());
+            if (!c) {
+                out.put("\"\"");
+            } else if (c->type == workbook::Cell::Type::Number) {
+                Remembered& r = remembered[k];
+                if (!r.valid || r.payload != c->payload || r.style != c->style) {
+                    r.text = book.cellText(sheet, *c, rs, scratch);
+                    r.payload = c->payload;
+                    r.style = c->style;
+                    r.valid = true;
+                }
+                out.putString(r.text);
+            } else {
+                out.putString(book.cellText(sheet, *c, rs, scratch));
+            }
         }
-        out += '}';
-        if (out.size() >= kPiece) {
-            sink(out);
-            out.clear();
-        }
+        out.put("}");
     }
-    out += ']';
-    sink(out);
+    out.put("]");
+    out.flush();
 }
 
 }  // namespace vantrel

@@ -21,8 +21,11 @@
 namespace vantrel::workbook {
 namespace {
 
-// Cells a workbook may hold in all: 16 bytes each, so about 2 GiB of cells.
+// Cells and rows a workbook may hold in all: 16 bytes each, so about 2 GiB of them.
 constexpr std::uint64_t kMaxCells = std::uint64_t{128} << 20;
+// Formulas a workbook may hold: a few hundred bytes each when not shared, so that a small
+// file of many tiny formulas cannot take gigabytes.
+constexpr std::uint64_t kMaxFormulas = std::uint64_t{4} << 20;
 
 using Token = XmlReader::Token;
 
@@ -51,15 +54,15 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Digits, an optional "." and more digits, with an optional minus sign: the form spreadsheet
-// programs write. Exact when the digits fit 2^53 and the fraction has at most 22 digits,
-// since then the quotient of two exact doubles is rounded once, as from_chars rounds.
-bool parsePlainDecimal(std::string_view text, double& out) {
+// Digits, an optional "." and more digits, with an optional minus sign, from p up to the
+// first other byte or e: the form spreadsheet programs write. Returns where the number ends,
+// or nullptr when it is not of that form or not exact. Exact when the digits fit 2^53 and
+// the fraction has at most 22 digits, since then the quotient of two exact doubles is
+// rounded once, as from_chars rounds.
+const char* scanPlainDecimal(const char* p, const char* e, double& out) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = text.data();
-    const char* e = p + text.size();
     bool negative = p < e && *p == '-';
     if (negative) ++p;
     std::uint64_t m = 0;
@@ -67,19 +70,24 @@ bool parsePlainDecimal(std::string_view text, double& out) {
     const char* first = p;
     for (; p < e && *p >= '0' && *p <= '9'; ++p, ++digits)
         m = m * 10 + static_cast<unsigned>(*p - '0');
-    if (p == first) return false;
+    if (p == first) return nullptr;
     if (p < e && *p == '.') {
         const char* f = ++p;
         for (; p < e && *p >= '0' && *p <= '9'; ++p, ++digits)
             m = m * 10 + static_cast<unsigned>(*p - '0');
         fraction = static_cast<int>(p - f);
-        if (fraction == 0) return false;
+        if (fraction == 0) return nullptr;
     }
-    if (p != e || digits > 19 || m > (std::uint64_t{1} << 53) || fraction > 22) return false;
+    if (digits > 19 || m > (std::uint64_t{1} << 53) || fraction > 22) return nullptr;
     double d = static_cast<double>(m);
     if (fraction > 0) d /= kPowers[fraction];
     out = negative ? -d : d;
-    return true;
+    return p;
+}
+
+bool parsePlainDecimal(std::string_view text, double& out) {
+    const char* e = text.data() + text.size();
+    return scanPlainDecimal(text.data(), e, out) == e;
 }
 
 // A number written with "." as the decimal separator; finite values only.
@@ -252,6 +260,7 @@ class WorkbookLoader {
 
     void readWorkbookPart(const std::string& part);
     void readSharedStrings(const std::string& part);
+    void scanSharedStrings(XmlReader& xml);
     void readStyles(const std::string& part);
     void readSheet(int index, const std::string& part, Sheet& sheet);
     class SheetReader;
@@ -264,6 +273,7 @@ class WorkbookLoader {
     long long activeTab_ = -1;
     std::uint32_t sharedCount_ = 0;
     std::uint64_t cellTotal_ = 0;
+    std::uint64_t formulaTotal_ = 0;
     std::string scratch_;
 };
 
@@ -348,7 +358,10 @@ void WorkbookLoader::readSharedStrings(const std::string& part) {
     std::string text;
     int phonetic = 0;  // depth inside rPh
     bool inItem = false, inT = false;
-    for (Token t = xml.next(); t != Token::Eof; t = xml.next()) {
+    for (;;) {
+        if (!inItem && xml.depth() == 1 && xml.atTokenBoundary()) scanSharedStrings(xml);
+        Token t = xml.next();
+        if (t == Token::Eof) break;
         if (t == Token::Start) {
             std::string_view n = xml.name();
             if (n == "si" && xml.depth() == 2) {
@@ -373,6 +386,43 @@ void WorkbookLoader::readSharedStrings(const std::string& part) {
                 ++sharedCount_;
             }
         }
+    }
+}
+
+// Takes the items of plain text, <si><t>text</t></si> (the t element without attributes or
+// with xml:space), straight from the reader's buffer, and stops at the first item or markup
+// of another shape (rich text, references, comments), which the token loop then reads.
+void WorkbookLoader::scanSharedStrings(XmlReader& xml) {
+    static constexpr std::string_view kPreserve = "<si><t xml:space=\"preserve\">";
+    const char* p = xml.unreadBegin();
+    const char* e = xml.unreadEnd();
+    for (;;) {
+        while (p < e && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        bool more = true;  // stopped by the end of the buffer, not by the content
+        const char* text = nullptr;
+        if (e - p >= static_cast<std::ptrdiff_t>(kPreserve.size())) {
+            more = false;
+            if (std::memcmp(p, "<si><t>", 7) == 0)
+                text = p + 7;
+            else if (std::string_view(p, kPreserve.size()) == kPreserve)
+                text = p + kPreserve.size();
+        }
+        if (text) {
+            const char* end = text;
+            while (end < e && *end != '<' && *end != '&' && *end != '\r') ++end;
+            if (e - end < 9) {
+                more = true;
+            } else if (std::memcmp(end, "</t></si>", 9) == 0) {
+                addText(std::string_view(text, static_cast<std::size_t>(end - text)), false);
+                ++sharedCount_;
+                p = end + 9;
+                continue;
+            }
+        }
+        xml.consumeTo(p);
+        if (!more || !xml.readMore()) return;
+        p = xml.unreadBegin();
+        e = xml.unreadEnd();
     }
 }
 
@@ -439,6 +489,16 @@ class WorkbookLoader::SheetReader {
         bool hasValue = false, hasFormula = false, hasInline = false;
         std::string_view value, formula, formulaType, inlineText;
         long long sharedIndex = -1;
+
+        // Back to a cell with nothing read. The texts stay: each is only read where its flag
+        // (or the type, for unknownType) says it was found, and clearing them all for every
+        // cell of a sheet costs more than the rest of the cell.
+        void reset() {
+            type = 0;
+            style = 0;
+            hasValue = hasFormula = hasInline = false;
+            sharedIndex = -1;
+        }
     };
     struct RawAttribute {
         std::string_view name, raw;
@@ -448,7 +508,11 @@ class WorkbookLoader::SheetReader {
     void readCellAttribute(std::string_view name, std::string_view raw, CellFields& f,
                            long long& row, long long& col);
     static void readCellType(std::string_view raw, CellFields& f);
-    void checkCellPosition(long long row, long long col);
+    void checkCellPosition(long long row, long long col) {
+        if (col >= kMaxColumns || row >= kMaxRows) [[unlikely]]
+            positionDamaged(row, col);
+    }
+    [[noreturn, gnu::cold]] void positionDamaged(long long row, long long col);
     void startRow(const std::vector<XmlReader::Attribute>& attrs);
     template <typename Attributes>
     void startRowWith(const Attributes& attrs, std::size_t count);
@@ -461,6 +525,7 @@ class WorkbookLoader::SheetReader {
     void scanCells();
     Scan scanStartTag(const char*& p, const char* e, bool& empty, bool keep = true);
     Scan scanCell(const char*& p, const char* e);
+    const char* scanCommonCell(const char* p);
     bool scanUsualCellTag(const char*& p, const char* e, CellFields& f, long long& row,
                           long long& col, bool& empty);
     Scan scanRow(const char*& p, const char* e);
@@ -478,6 +543,9 @@ class WorkbookLoader::SheetReader {
     static constexpr std::size_t kMaxScannedAttributes = 16;
     RawAttribute attrs_[kMaxScannedAttributes];
     std::size_t attrCount_ = 0;
+    CellFields scanned_;  // the cell scanCell() reads
+    std::uint64_t rowDigits_ = 0, rowDigitsMask_ = 0;
+    int rowDigitsLength_ = 0;  // 0: the row's number was not written as plain digits
 };
 
 void WorkbookLoader::SheetReader::readCellType(std::string_view raw, CellFields& f) {
@@ -516,7 +584,7 @@ void WorkbookLoader::SheetReader::readCellAttribute(std::string_view name, std::
     }
 }
 
-void WorkbookLoader::SheetReader::checkCellPosition(long long row, long long col) {
+void WorkbookLoader::SheetReader::positionDamaged(long long row, long long col) {
     if (col >= kMaxColumns)
         damaged(part_, "cell reference past column XFD in row " + std::to_string(prevRow_ + 1));
     if (row >= kMaxRows) damaged(part_, "cell reference past row 1048576");
@@ -542,12 +610,31 @@ void WorkbookLoader::SheetReader::startRowWith(const Attributes& attrs, std::siz
             row.hidden = isTrue(raw);
         }
     }
+    // The digits of the row number as written, which its cells' references repeat.
+    rowDigitsLength_ = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string_view raw = attrs[k].raw;
+        if (attrs[k].name != "r") continue;
+        rowDigitsLength_ = 0;
+        if (!raw.empty() && raw.size() <= 7 &&
+            raw.find_first_not_of("0123456789") == std::string_view::npos) {
+            // The bytes as an 8-byte load from the text finds them, and the mask to pick them.
+            char bytes[8] = {};
+            std::memcpy(bytes, raw.data(), raw.size());
+            std::memcpy(&rowDigits_, bytes, sizeof rowDigits_);
+            std::memset(bytes, 0, sizeof bytes);
+            std::memset(bytes, 0xff, raw.size());
+            std::memcpy(&rowDigitsMask_, bytes, sizeof rowDigitsMask_);
+            rowDigitsLength_ = static_cast<int>(raw.size());
+        }
+    }
     if (r >= kMaxRows) damaged(part_, "row " + std::to_string(r + 1) + " is past row 1048576");
     if (r <= prevRow_)
         damaged(part_, "row " + std::to_string(r + 1) + " comes after row " +
                            std::to_string(prevRow_ + 1));
     row.index = static_cast<std::uint32_t>(r);
     row.firstCell = static_cast<std::uint32_t>(sheet_.cells.size());
+    if (++loader_.cellTotal_ > kMaxCells) damaged(part_, "the workbook has too many cells");
     sheet_.rows.push_back(row);
     prevRow_ = r;
     prevColumn_ = -1;
@@ -587,6 +674,8 @@ void WorkbookLoader::SheetReader::storeCell(const CellFields& f) {
     c.column = static_cast<std::uint16_t>(f.column);
     c.style = f.style;
     if (f.hasFormula && f.formulaType != "dataTable") {
+        if (++loader_.formulaTotal_ > kMaxFormulas)
+            damaged(part_, "the workbook has too many formulas");
         std::string text(f.formula);
         if (f.formulaType == "shared") {
             auto it = sharedFormulas_.find(f.sharedIndex);
@@ -802,6 +891,137 @@ bool WorkbookLoader::SheetReader::scanUsualCellTag(const char*& p, const char* e
     }
 }
 
+// How far scanCommonCell() may read past the start of a cell without looking at the end of
+// the buffer: its fields are bounded, and all of them together are shorter.
+constexpr std::ptrdiff_t kCommonCellReach = 128;
+
+// The cells nearly every sheet consists of, in one pass: "<c" with at most three attributes
+// r, s and t (each after one space, in double quotes; a reference of up to three capital
+// letters and seven digits, a style of up to nine digits, a type absent, "s", "n" or
+// "inlineStr"), then nothing, or <v> with a shared string's index or a plain decimal of up to
+// 24 characters, or an inline string <is><t>plain text</t></is>. Stores the cell and returns
+// the position after it; nullptr, having changed nothing, for anything else, which
+// scanCell() then reads. The caller leaves at least kCommonCellReach bytes after p.
+const char* WorkbookLoader::SheetReader::scanCommonCell(const char* p) {
+    auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    const char* q = p + 2;
+    long long col = prevColumn_ + 1;
+    std::uint32_t style = 0;
+    char type = 0;
+    bool empty = false;
+    for (int k = 0;; ++k) {
+        if (*q == '>') {
+            ++q;
+            break;
+        }
+        if (*q == '/') {
+            if (q[1] != '>') return nullptr;
+            q += 2;
+            empty = true;
+            break;
+        }
+        if (k == 3 || q[0] != ' ' || q[2] != '=' || q[3] != '"') return nullptr;
+        const char name = q[1];
+        q += 4;
+        if (name == 'r') {
+            long long c = 0, r = 0;
+            int letters = 0, digits = 0;
+            for (; static_cast<unsigned char>(*q - 'A') < 26; ++q) {
+                if (++letters > 3) return nullptr;
+                c = c * 26 + (*q - 'A' + 1);
+            }
+            if (letters == 0) return nullptr;
+            col = c - 1;
+            // Mostly the digits of the row's own number, which was checked with the row.
+            std::uint64_t ahead;
+            std::memcpy(&ahead, q, sizeof ahead);
+            if (rowDigitsLength_ != 0 && (ahead & rowDigitsMask_) == rowDigits_ &&
+                q[rowDigitsLength_] == '"') {
+                q += rowDigitsLength_;
+            } else {
+                for (; isDigit(*q); ++q) {
+                    if (++digits > 7) return nullptr;
+                    r = r * 10 + (*q - '0');
+                }
+                if (digits == 0 || r == 0 || r > kMaxRows) return nullptr;
+            }
+        } else if (name == 's') {
+            std::uint32_t v = 0;
+            int digits = 0;
+            for (; isDigit(*q); ++q) {
+                if (++digits > 9) return nullptr;
+                v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+            }
+            if (digits == 0) return nullptr;
+            style = v;
+        } else if (name == 't') {
+            if ((q[0] == 's' || q[0] == 'n') && q[1] == '"') {
+                type = q[0];
+                ++q;
+            } else if (std::memcmp(q, "inlineStr\"", 10) == 0) {
+                type = 'i';
+                q += 9;
+            } else {
+                return nullptr;
+            }
+        } else {
+            return nullptr;
+        }
+        if (*q != '"') return nullptr;
+        ++q;
+    }
+    if (col >= kMaxColumns) return nullptr;
+
+    Cell cell;
+    cell.column = static_cast<std::uint16_t>(col);
+    cell.style = style;
+    if (!empty) {
+        if (q[0] == '<' && q[1] == 'v' && q[2] == '>' && type != 'i') {
+            const char* value = q + 3;
+            const char* end = value;
+            if (type == 's') {
+                std::uint64_t index = 0;
+                for (; isDigit(*end); ++end) {
+                    if (end - value == 10) return nullptr;
+                    index = index * 10 + static_cast<std::uint64_t>(*end - '0');
+                }
+                if (end == value || index >= loader_.sharedCount_) return nullptr;
+                cell.type = Cell::Type::Text;
+                cell.payload = index;
+            } else {
+                double d;
+                end = scanPlainDecimal(value, value + 24, d);
+                if (!end) return nullptr;
+                cell.type = Cell::Type::Number;
+                cell.setNumber(d);
+            }
+            if (std::memcmp(end, "</v></c>", 8) != 0) return nullptr;
+            q = end + 8;
+        } else if (type == 'i' && std::memcmp(q, "<is><t>", 7) == 0) {
+            const char* e = xml_.unreadEnd();
+            const char* text = q + 7;
+            const char* end = text;
+            for (; end < e && *end != '<'; ++end)
+                if (*end == '&' || *end == '\r') return nullptr;
+            if (e - end < 13 || std::memcmp(end, "</t></is></c>", 13) != 0) return nullptr;
+            cell.type = Cell::Type::Text;
+            cell.payload =
+                loader_.addText(std::string_view(text, static_cast<std::size_t>(end - text)), true);
+            q = end + 13;
+        } else if (q[0] == '<' && q[1] == '/' && q[2] == 'c' && q[3] == '>') {
+            q += 4;  // no value: a blank cell
+        } else {
+            return nullptr;
+        }
+    }
+    if (col <= prevColumn_) rowUnsorted_ = true;
+    prevColumn_ = col;
+    if (++loader_.cellTotal_ > kMaxCells) damaged(part_, "the workbook has too many cells");
+    sheet_.cells.push_back(cell);
+    if (col >= sheet_.columnCount) sheet_.columnCount = static_cast<int>(col) + 1;
+    return q;
+}
+
 // A c element at p: "<c" with its attributes, then nothing, or <v> with plain text, or an
 // inline string <is><t>plain text</t></is>, then "</c>". Anything else is left to the loop
 // before the cell changes anything.
@@ -809,13 +1029,14 @@ WorkbookLoader::SheetReader::Scan WorkbookLoader::SheetReader::scanCell(const ch
                                                                         const char* e) {
     const char* q = p + 2;
     bool empty;
-    CellFields f;
+    CellFields& f = scanned_;
+    f.reset();
     long long row = prevRow_, col = prevColumn_ + 1;
     Scan s;
     const bool usual = scanUsualCellTag(q, e, f, row, col, empty);
     if (!usual) {
         q = p + 2;
-        f = CellFields();
+        f.reset();
         row = prevRow_;
         col = prevColumn_ + 1;
         s = scanStartTag(q, e, empty);
@@ -915,6 +1136,11 @@ void WorkbookLoader::SheetReader::scanCells() {
                 s = Scan::Stop;
             } else if (inRow_) {
                 if (p[1] == 'c' && (isXmlSpace(p[2]) || p[2] == '>' || p[2] == '/')) {
+                    const char* next = e - p >= kCommonCellReach ? scanCommonCell(p) : nullptr;
+                    if (next) {
+                        p = next;
+                        continue;
+                    }
                     s = scanCell(p, e);
                 } else if (std::memcmp(p, "</row>", 6) == 0 && xml_.openName() == "row") {
                     xml_.popOpen();
