@@ -44,7 +44,12 @@ def package(path, sheets, workbook_extra="", shared=None, styles=None, deflate=F
     if styles is not None:
         rels += f'<Relationship Id="rIdS" Type="{RNS}/styles" Target="styles.xml"/>'
     method = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
-    with zipfile.ZipFile(path, "w", method) as z:
+
+    class Zip(zipfile.ZipFile):
+        def writestr(self, name, data):  # a fixed time, so that the files come out the same
+            super().writestr(zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0)), data, method)
+
+    with Zip(path, "w", method) as z:
         z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/'
                    'package/2006/content-types"/>')
         z.writestr("_rels/.rels", f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
@@ -106,6 +111,11 @@ def write_load(d):
              ("C", "", sheet_xml('<row r="1"><c r="B1" t="d"><v>2024-01-01</v></c></row>',
                                  before='<sheetViews><sheetView tabSelected="1"/></sheetViews>'))],
             workbook_extra='<bookViews><workbookView activeTab="7"/></bookViews>')
+    # A column of formulas, each summing the whole column: past the work limit of a pass.
+    rows = ['<row><c><v>1</v></c><c><f t="shared" si="0">SUM(A:A)</f></c></row>']
+    rows += ['<row><c><v>1</v></c><c><f t="shared" si="0"/></c></row>'] * 4999
+    package(os.path.join(d, "formula_column.xlsx"), [("S", "", sheet_xml("".join(rows)))],
+            deflate=True)
 
 
 def write_parts(d):
