@@ -10,8 +10,10 @@ SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(SelectItems);
     setWordWrap(false);
     setCornerButtonEnabled(true);
+    // Smooth in both directions: the headers keep only the sizes that differ from the
+    // default, so a pixel offset is found quickly also on a sheet of a million rows.
     setHorizontalScrollMode(ScrollPerPixel);
-    setVerticalScrollMode(ScrollPerItem);
+    setVerticalScrollMode(ScrollPerPixel);
 }
 
 bool SheetTableView::wouldEdit(EditTrigger trigger, QEvent* event) const {
