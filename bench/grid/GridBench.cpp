@@ -22,6 +22,7 @@
 
 #include "common/ui/ErrorBox.h"
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridFilterPopup.h"
 #include "controls/grid/GridTableView.h"
 #include "data/u_dmCon.h"
 #include "serial/u_fSerialNo.h"
@@ -242,6 +243,22 @@ int main(int argc, char** argv) {
         },
         plain);
     plain();
+    // The header's filter drop-down lists a column's distinct values: a million of them for
+    // the key column.
+    auto dropDown = [&](int column) {
+        return median(runs, [&] {
+            view->openFilterPopup(column);
+            app.processEvents();
+            view->filterPopup()->close();
+            app.processEvents();
+        });
+    };
+    const Timing distinctKey = median(runs, [&] {
+        bool hasNull = false;
+        view->rows().distinctValues(serial, hasNull);
+    });
+    const Timing dropDownKey = dropDown(serial);
+    const Timing dropDownText = dropDown(articol);
 
     const double perRow = double(gridBytes) / rows;
     const double slowest = std::max(
@@ -279,6 +296,9 @@ int main(int argc, char** argv) {
     line("  expand all groups", expand, buf);
     line("group by nr_luni_garantie, articol", groupTwo);
     line("group by serial_no (one group a row)", groupKey);
+    line("filter drop-down of serial_no, open", dropDownKey, "(a value a row)");
+    line("  its distinct values", distinctKey);
+    line("filter drop-down of articol, open", dropDownText);
     std::printf("slowest sort, filter or group: %.3f s (target 2 s: %s)\n", slowest,
                 verdict(slowest < 2));
     return 0;

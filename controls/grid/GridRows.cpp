@@ -30,6 +30,24 @@ uint64_t numberKey(double d) {
     return bits == 0 ? 1 : bits;  // 0 is kept for null
 }
 
+// The key of a text value: the 8 bytes after the prefix all values share. ambiguous is set when
+// the key leaves bytes out, or is 0 (the key of the empty text, and of null).
+uint64_t textKey(std::string_view v, std::size_t common, bool& ambiguous) {
+    v.remove_prefix(std::min(common, v.size()));
+    uint64_t key = 0;
+    for (std::size_t b = 0; b < 8; ++b)
+        key = (key << 8) | (b < v.size() ? static_cast<unsigned char>(v[b]) : 0u);
+    if (v.size() > 8 || key == 0) ambiguous = true;
+    return key;
+}
+
+// Shortens common to the length of the prefix v shares with first.
+void sharePrefix(std::string_view first, std::string_view v, std::size_t& common) {
+    std::size_t n = std::min(common, v.size()), i = 0;
+    while (i < n && v[i] == first[i]) ++i;
+    common = i;
+}
+
 // The keys of one level for the rows of the index, by result row.
 struct LevelKeys {
     int field = -1;  // -1: a column the result lacks (all null)
@@ -57,9 +75,7 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int 
                 any = true;
                 continue;
             }
-            std::size_t n = std::min(common, v.size()), i = 0;
-            while (i < n && v[i] == first[i]) ++i;
-            common = i;
+            sharePrefix(first, v, common);
             if (common == 0) break;
         }
         if (!any) {  // all null
@@ -77,10 +93,7 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int 
             parseNumber(v, d);
             key = numberKey(d);
         } else {
-            v.remove_prefix(std::min(common, v.size()));
-            for (std::size_t b = 0; b < 8; ++b)
-                key = (key << 8) | (b < v.size() ? static_cast<unsigned char>(v[b]) : 0u);
-            if (v.size() > 8 || key == 0) k.ambiguous = true;  // long, or empty like null
+            key = textKey(v, common, k.ambiguous);
         }
         k.key[row] = key;
     }
@@ -490,34 +503,70 @@ int GridRows::positionAt(int displayIndex) const {
 std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull) const {
     hasNull = false;
     std::vector<std::string_view> out;
-    int field = fieldOf(column);
-    int n = result_.isNull() ? 0 : result_.rowCount();
+    const int field = fieldOf(column);
+    const int n = result_.isNull() ? 0 : result_.rowCount();
     if (field < 0) {
         hasNull = n > 0;
         return out;
     }
-    std::unordered_set<std::string_view> seen;
+    // 1. The distinct texts, read in the result's order through an open-addressing table of
+    //    row numbers (a million distinct values must not mean a million allocations).
+    struct Slot {
+        uint32_t tag = 0;  // high bits of the hash, compared before the text
+        int32_t row = -1;  // -1: empty
+    };
+    std::size_t capacity = 16;
+    while (capacity < 2 * static_cast<std::size_t>(n)) capacity <<= 1;
+    std::vector<Slot> table(capacity);
+    const std::size_t mask = capacity - 1;
     for (int row = 0; row < n; ++row) {
         if (result_.isNull(row, field)) {
             hasNull = true;
             continue;
         }
-        if (seen.insert(result_.value(row, field)).second) out.push_back(result_.value(row, field));
-    }
-    if (sortsAsNumber(result_.columnType(field))) {
-        std::vector<std::pair<double, std::string_view>> keyed;
-        keyed.reserve(out.size());
-        for (auto v : out) {
-            double d = 0;
-            parseNumber(v, d);
-            keyed.emplace_back(d, v);
+        const std::string_view v = result_.value(row, field);
+        const std::size_t h = std::hash<std::string_view>{}(v);
+        const auto tag = static_cast<uint32_t>(h >> 32);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.row < 0) {
+                slot = {tag, row};
+                out.push_back(v);
+                break;
+            }
+            if (slot.tag == tag && result_.value(slot.row, field) == v) break;
         }
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
-    } else {
-        std::sort(out.begin(), out.end());
     }
-    return out;
+    table = {};
+
+    // 2. In the column's order, by the same keys as a sort; numbers written differently ("1",
+    //    "1.0") share a key and are ordered by their text.
+    const bool numeric = sortsAsNumber(result_.columnType(field));
+    std::size_t common = 0;
+    if (!numeric && !out.empty()) {
+        common = out[0].size();
+        for (std::string_view v : out) sharePrefix(out[0], v, common);
+    }
+    bool ambiguous = numeric;
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        uint64_t key;
+        if (numeric) {
+            double d = 0;
+            parseNumber(out[i], d);
+            key = numberKey(d);
+        } else {
+            key = textKey(out[i], common, ambiguous);
+        }
+        keyed[i] = {key, static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return ambiguous && out[a.second] < out[b.second];
+    });
+    std::vector<std::string_view> sorted(out.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) sorted[i] = out[keyed[i].second];
+    return sorted;
 }
 
 std::size_t GridRows::memoryBytes() const {

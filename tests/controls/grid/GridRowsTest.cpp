@@ -208,4 +208,12 @@ TEST(GridRowsKeysTest, GroupsHoldEqualValuesWhereverTheSortKeysCannotTell) {
         EXPECT_EQ(order, c.order) << c.column;
         EXPECT_EQ(counts, c.counts) << c.column;
     }
+    // The filter list holds every distinct text once, in the column's order.
+    bool hasNull = false;
+    EXPECT_EQ(rows.distinctValues(0, hasNull),
+              (std::vector<std::string_view>{"", "K-aaaaaaaa1", "K-aaaaaaaa2"}));
+    EXPECT_TRUE(hasNull);
+    EXPECT_EQ(rows.distinctValues(1, hasNull),
+              (std::vector<std::string_view>{"-0", "0", "1", "1.0", "2"}));
+    EXPECT_FALSE(hasNull);
 }
