@@ -1,6 +1,7 @@
 #include "controls/grid/GridFilterPopup.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,6 +33,9 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     list_->setUniformItemSizes(true);
     list_->setModel(model_);
     layout->addWidget(list_);
+    // A click anywhere on an entry, or Space on the current one, checks or unchecks it.
+    connect(list_, &QListView::clicked, model_, &GridFilterValueModel::toggle);
+    list_->installEventFilter(this);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK", this);
     auto* clear = new QPushButton("Clear", this);
@@ -46,6 +50,15 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     resize(260, 320);
     condition_->setFocus();  // typing starts a condition at once
+}
+
+bool GridFilterPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        model_->toggle(list_->currentIndex());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void GridFilterPopup::accept() {

@@ -14,7 +14,7 @@ class GridFilterValueModel;
 // boxes ("(All)" toggles them all, "(Blanks)" stands for empty values) and a text condition.
 class GridFilterPopup : public QFrame {
     Q_OBJECT
-public:
+  public:
     GridFilterPopup(GridTableView* view, int column);
 
     QLineEdit* conditionEdit() const { return condition_; }
@@ -25,7 +25,10 @@ public:
     // Removes the column's filter and closes.
     void clearFilter();
 
-private:
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     GridTableView* view_;
     int column_;
     QLineEdit* condition_;

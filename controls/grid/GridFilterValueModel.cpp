@@ -46,7 +46,8 @@ QVariant GridFilterValueModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags GridFilterValueModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    // Not user-checkable: the drop-down toggles an entry wherever its row is clicked.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 void GridFilterValueModel::setEntry(int entry, bool checked) {
@@ -67,6 +68,12 @@ bool GridFilterValueModel::setData(const QModelIndex& index, const QVariant& val
         emit dataChanged(this->index(0), this->index(0));
     }
     return true;
+}
+
+void GridFilterValueModel::toggle(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const bool on = data(index, Qt::CheckStateRole).toInt() != Qt::Checked;
+    setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
 bool GridFilterValueModel::setChecked(const QString& text, bool checked) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractListModel>
-
 #include <string_view>
 #include <vector>
 
@@ -13,7 +12,7 @@ class GridTableView;
 // then the column's distinct values. The values are read in place from the view's result.
 class GridFilterValueModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     GridFilterValueModel(const GridTableView* view, int column, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -21,6 +20,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Checks an unchecked or partly checked entry, unchecks a checked one.
+    void toggle(const QModelIndex& index);
     // Checks or unchecks an entry by its shown text; false when there is no such entry.
     bool setChecked(const QString& text, bool checked);
     bool allChecked() const;
@@ -28,7 +29,7 @@ public:
     // The checked values in the server's text.
     std::vector<std::string_view> checkedValues() const;
 
-private:
+  private:
     int fixedRows() const { return hasBlanks_ ? 2 : 1; }
     void setEntry(int entry, bool checked);
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -236,8 +237,19 @@ TEST_F(GridViewTest, FilterDropDownListsValuesAndTakesACondition) {
     GridFilterValueModel* m = popup->valueModel();
     ASSERT_EQ(m->rowCount(), 4);  // (All), (Blanks), A, B
     EXPECT_EQ(m->data(m->index(1), Qt::DisplayRole).toString(), "(Blanks)");
-    EXPECT_TRUE(m->setChecked("(All)", false));
-    EXPECT_TRUE(m->setChecked("A", true));
+    // A click on an entry's text checks or unchecks it, as does Space.
+    QListView* list = popup->valueList();
+    auto clickText = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(m->index(row)).center());
+    };
+    clickText(0);  // (All) off
+    EXPECT_EQ(m->data(m->index(0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    clickText(3);  // B on
+    clickText(3);  // and off again
+    list->setCurrentIndex(m->index(2));
+    QTest::keyClick(list, Qt::Key_Space);  // A on
+    EXPECT_EQ(m->data(m->index(0), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
     popup->accept();
     EXPECT_EQ(shownSerials(), (std::vector<std::string>{"S2", "S5"}));
     EXPECT_TRUE(grid->filterBar()->isVisible());
