@@ -32,7 +32,7 @@ class StringPool {
         std::uint64_t hash = 0;
         std::uint32_t id = 0;  // id + 1, 0 = empty
     };
-    static constexpr std::size_t kRecentSize = 1024;
+    static constexpr std::size_t kRecentSize = 8192;
     std::vector<Recent> recent_;
     std::size_t internCount_ = 0;
 };

@@ -544,6 +544,27 @@ class WorkbookLoader::SheetReader {
     RawAttribute attrs_[kMaxScannedAttributes];
     std::size_t attrCount_ = 0;
     CellFields scanned_;  // the cell scanCell() reads
+
+    // The id of an inline string. A column often repeats the text of the row above (the
+    // document's number, kind and partner on each of its rows): that one is known without
+    // looking it up.
+    std::uint32_t inlineText(long long column, std::string_view raw) {
+        if (column >= kRememberedColumns) return loader_.addText(raw, true);
+        RememberedText& last = lastText_[column];
+        if (!last.valid || last.raw != raw) {
+            last.id = loader_.addText(raw, true);
+            last.raw.assign(raw);
+            last.valid = true;
+        }
+        return last.id;
+    }
+    struct RememberedText {
+        bool valid = false;
+        std::uint32_t id = 0;
+        std::string raw;
+    };
+    static constexpr long long kRememberedColumns = 32;
+    RememberedText lastText_[kRememberedColumns];
     std::uint64_t rowDigits_ = 0, rowDigitsMask_ = 0;
     int rowDigitsLength_ = 0;  // 0: the row's number was not written as plain digits
 };
@@ -1006,7 +1027,7 @@ const char* WorkbookLoader::SheetReader::scanCommonCell(const char* p) {
             if (e - end < 13 || std::memcmp(end, "</t></is></c>", 13) != 0) return nullptr;
             cell.type = Cell::Type::Text;
             cell.payload =
-                loader_.addText(std::string_view(text, static_cast<std::size_t>(end - text)), true);
+                inlineText(col, std::string_view(text, static_cast<std::size_t>(end - text)));
             q = end + 13;
         } else if (q[0] == '<' && q[1] == '/' && q[2] == 'c' && q[3] == '>') {
             q += 4;  // no value: a blank cell

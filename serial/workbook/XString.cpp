@@ -101,6 +101,21 @@ void XString::appendUtf8(std::string& out, std::uint32_t cp) {
 
 std::string_view XString::clean(std::string_view raw, std::string& scratch, bool escapes) {
     if (isPlain(raw, escapes)) return raw;
+    // Most texts that are not plain ASCII are valid UTF-8 without escapes: check that first,
+    // without copying.
+    for (std::size_t i = 0;;) {
+        if (i == raw.size()) return raw;
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c < 0x80 && (c != '_' || !escapes)) {
+            ++i;
+            continue;
+        }
+        if (c == '_' && escapeAt(raw, i) >= 0) break;
+        std::uint32_t cp;
+        std::size_t n = c == '_' ? 1 : utf8At(raw, i, cp);
+        if (n == 0) break;
+        i += n;
+    }
     scratch.clear();
     scratch.reserve(raw.size());
     std::size_t i = 0;
