@@ -9,6 +9,9 @@ SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectItems);
     setWordWrap(false);
+    // A text wider than its cell is cut at the cell's edge, as in any spreadsheet, not
+    // shortened with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(true);
     // Smooth in both directions: the headers keep only the sizes that differ from the
     // default, so a pixel offset is found quickly also on a sheet of a million rows.
