@@ -615,12 +615,27 @@ template <typename Attributes>
 void WorkbookLoader::SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
     long long r = prevRow_ + 1;
     Row row;
+    rowDigitsLength_ = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::string_view name = attrs[k].name, raw = attrs[k].raw;
-        if (name == "r") {
+        if (name.size() == 1 && name[0] == 'r') {
             if (!parseInt(raw, r) || r < 1)
                 damaged(part_, "malformed row number \"" + std::string(raw.substr(0, 20)) + "\"");
             --r;
+            // The digits as written, which the references of the row's cells repeat: as an
+            // 8-byte load from the text finds them, with the mask that picks them.
+            rowDigitsLength_ = 0;
+            if (!raw.empty() && raw.size() <= 7 &&
+                raw.find_first_not_of("0123456789") == std::string_view::npos) {
+                char bytes[8] = {}, mask[8] = {};
+                for (std::size_t i = 0; i < raw.size(); ++i) {
+                    bytes[i] = raw[i];
+                    mask[i] = '\xff';
+                }
+                std::memcpy(&rowDigits_, bytes, sizeof rowDigits_);
+                std::memcpy(&rowDigitsMask_, mask, sizeof rowDigitsMask_);
+                rowDigitsLength_ = static_cast<int>(raw.size());
+            }
         } else if (name == "ht") {
             double h;
             if (parseNumber(raw, h) && h >= 0 && h < 1e6) {
@@ -629,24 +644,6 @@ void WorkbookLoader::SheetReader::startRowWith(const Attributes& attrs, std::siz
             }
         } else if (name == "hidden") {
             row.hidden = isTrue(raw);
-        }
-    }
-    // The digits of the row number as written, which its cells' references repeat.
-    rowDigitsLength_ = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        std::string_view raw = attrs[k].raw;
-        if (attrs[k].name != "r") continue;
-        rowDigitsLength_ = 0;
-        if (!raw.empty() && raw.size() <= 7 &&
-            raw.find_first_not_of("0123456789") == std::string_view::npos) {
-            // The bytes as an 8-byte load from the text finds them, and the mask to pick them.
-            char bytes[8] = {};
-            std::memcpy(bytes, raw.data(), raw.size());
-            std::memcpy(&rowDigits_, bytes, sizeof rowDigits_);
-            std::memset(bytes, 0, sizeof bytes);
-            std::memset(bytes, 0xff, raw.size());
-            std::memcpy(&rowDigitsMask_, bytes, sizeof rowDigitsMask_);
-            rowDigitsLength_ = static_cast<int>(raw.size());
         }
     }
     if (r >= kMaxRows) damaged(part_, "row " + std::to_string(r + 1) + " is past row 1048576");
