@@ -147,6 +147,20 @@ TEST_F(EngineTest, APassStopsAtItsWorkLimitWithNum) {
     }
 }
 
+TEST_F(EngineTest, WorkInProportionToTheWorkbookIsAlwaysDone) {
+    // 200 000 formulas of 59 instructions each: more than the fixed part of the limit, but
+    // within the allowance each formula brings.
+    FakeHost h;
+    int s = h.addSheet("Many");
+    std::string ones = "1";
+    for (int i = 1; i < 30; ++i) ones += "+1";
+    std::uint32_t master = h.putFormula(s, 0, 0, ones);
+    std::uint32_t last = master;
+    for (int r = 1; r < 200000; ++r) last = h.putShared(s, r, 0, master);
+    h.engine.evaluateAll(h);
+    EXPECT_EQ(show(h.engine.result(last)), "30");
+}
+
 TEST_F(EngineTest, WholeColumnsVisitOnlyExistingCells) {
     FakeHost h;
     int s = h.addSheet("Big");

@@ -15,7 +15,8 @@ constexpr long long kMaxArrayCells = 4'000'000;
 
 Context::Context(const Host& host, const std::vector<Value>& results,
                  const std::vector<FormulaState>& states)
-    : host_(host), results_(results), states_(states), date1904_(host.date1904()) {
+    : host_(host), results_(results), states_(states), date1904_(host.date1904()),
+      workLimit_(kWorkLimit + kWorkPerFormula * results.size()) {
     for (int s = 0; s < host.sheetCount(); ++s) {
         rowCounts_.push_back(host.rowCount(s));
         columnCounts_.push_back(host.columnCount(s));

@@ -25,11 +25,13 @@ class Context {
 public:
     static constexpr ErrorValue kCycleError = ErrorValue::Ref;
     // The work one evaluation pass may do, counted in cells read, array elements built,
-    // instructions run and bytes of text produced. Past it, the formula running stops and every
-    // formula still to compute gives kBudgetError, so that no workbook (a column of formulas
-    // each summing the whole column, say) keeps the reader busy for long or fills memory
-    // with results.
+    // instructions run and bytes of text produced: kWorkLimit plus kWorkPerFormula for each
+    // formula, so that work in proportion to the workbook is always done. Past it, the formula
+    // running stops and every formula still to compute gives kBudgetError, so that no workbook
+    // (a column of formulas each summing the whole column, say) keeps the reader busy for long
+    // or fills memory with results.
     static constexpr std::uint64_t kWorkLimit = 10'000'000;
+    static constexpr std::uint64_t kWorkPerFormula = 64;
     static constexpr ErrorValue kBudgetError = ErrorValue::Num;
 
     Context(const Host& host, const std::vector<Value>& results,
@@ -46,7 +48,7 @@ public:
     double now() const { return now_; }  // local time as a serial number
     std::vector<std::uint32_t>& missing() { return missing_; }
     void spend(std::uint64_t units) { work_ += units; }
-    bool exhausted() const { return work_ > kWorkLimit; }
+    bool exhausted() const { return work_ > workLimit_; }
 
     int findSheet(const std::string& name);
 
@@ -75,7 +77,7 @@ private:
     bool arrayMode_ = false;
     bool date1904_ = false;
     double now_ = 0;
-    std::uint64_t work_ = 0;
+    std::uint64_t work_ = 0, workLimit_ = kWorkLimit;
     std::vector<int> rowCounts_, columnCounts_;  // per sheet, read once per pass
     int maxRows_ = 0, maxColumns_ = 0;  // over all sheets
 };

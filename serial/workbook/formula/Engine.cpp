@@ -13,8 +13,8 @@
 // the stack), and then it runs again; so a chain of any length costs heap, not stack. A formula
 // whose evaluation reaches a formula still waiting below it on the stack is part of a cycle:
 // that read gives #REF! (Context::kCycleError), which usually spreads to every formula of the
-// cycle; nothing loops. A pass does at most Context::kWorkLimit units of work: past it, the
-// formulas not computed yet give #NUM! (Context::kBudgetError).
+// cycle; nothing loops. A pass does a bounded amount of work (Context::kWorkLimit and a little
+// more per formula): past it, the formulas not computed yet give #NUM! (Context::kBudgetError).
 namespace vantrel::workbook::formula {
 
 struct Engine::Impl {
