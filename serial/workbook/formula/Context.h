@@ -30,8 +30,15 @@ public:
     // running stops and every formula still to compute gives kBudgetError, so that no workbook
     // (a column of formulas each summing the whole column, say) keeps the reader busy for long
     // or fills memory with results.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     static constexpr std::uint64_t kWorkLimit = 10'000'000;
     static constexpr std::uint64_t kWorkPerFormula = 64;
+#else
+    // Sanitised, instrumented fuzzing builds run this code some forty times slower; the same
+    // limit, scaled down, keeps a pass well within the fuzzer's timeout.
+    static constexpr std::uint64_t kWorkLimit = 250'000;
+    static constexpr std::uint64_t kWorkPerFormula = 2;
+#endif
     static constexpr ErrorValue kBudgetError = ErrorValue::Num;
 
     Context(const Host& host, const std::vector<Value>& results,
