@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vantrel {
@@ -31,7 +32,24 @@ constexpr int kSerialNo = 3, kCodArt = 15, kDataDoc = 12, kNrDoc = 0;
 char* putString(char* p, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     *p++ = '"';
-    for (char ch : text) {
+    // Eight bytes at a time while none of them needs an escape: no byte below 0x20 and no
+    // quotation mark, reverse solidus or solidus.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasByte = [](std::uint64_t w, unsigned char b) {
+        std::uint64_t x = w ^ (kOnes * b);
+        return (x - kOnes) & ~x & kHigh;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        // A byte below 0x20 (and not 0x80 or above): (b - 0x20) borrows into its high bit.
+        std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;
+        if (control | hasByte(w, '"') | hasByte(w, '\\') | hasByte(w, '/')) break;
+        std::memcpy(p, &w, 8);
+        p += 8;
+    }
+    for (char ch : text.substr(i)) {
         const char e = kEscapes[static_cast<unsigned char>(ch)];
         if (e == 0) {
             *p++ = ch;

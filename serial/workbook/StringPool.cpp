@@ -42,14 +42,6 @@ std::uint32_t StringPool::add(std::string_view text) {
     return static_cast<std::uint32_t>(refs_.size() - 1);
 }
 
-std::string_view StringPool::get(std::uint32_t id) const {
-    std::uint64_t ref = refs_[id];
-    const char* p = blocks_[ref >> 32].data() + (ref & 0xffffffffu);
-    std::uint32_t length;
-    std::memcpy(&length, p, 4);
-    return {p + 4, length};
-}
-
 std::uint32_t StringPool::intern(std::string_view text) {
     // A slot holds the upper half of the text's hash, which also places it, and its id + 1:
     // most texts that differ are told apart, and the table grows, without reading the blocks.

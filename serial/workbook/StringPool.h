@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,13 @@ class StringPool {
     // Forgets the table intern() uses (the texts stay).
     void dropInternTable();
 
-    std::string_view get(std::uint32_t id) const;
+    std::string_view get(std::uint32_t id) const {
+        std::uint64_t ref = refs_[id];
+        const char* p = blocks_[ref >> 32].data() + (ref & 0xffffffffu);
+        std::uint32_t length;
+        std::memcpy(&length, p, 4);
+        return {p + 4, length};
+    }
     std::uint32_t size() const { return static_cast<std::uint32_t>(refs_.size()); }
     std::size_t memoryBytes() const;
 
