@@ -213,6 +213,31 @@ TEST_F(GridViewTest, DraggingAHeaderIntoTheBoxGroupsAndOutOfItUngroups) {
     EXPECT_EQ(view->rows().groupLevels(), (std::vector<SortLevel>{{Flag, false}}));
 }
 
+TEST_F(GridViewTest, HeadersMoveAndResizeByDragging) {
+    view->setResult(fiveRows());
+    GridHeader* h = view->header();
+    QWidget* hv = h->viewport();
+    // Articol dragged along the header row to the right of Qty.
+    const QPoint to(h->sectionViewportPosition(Qty) + h->sectionSize(Qty) - 5, hv->height() / 2);
+    QTest::mousePress(hv, Qt::LeftButton, {}, sectionPoint(Articol));
+    QTest::mouseMove(hv, sectionPoint(Articol) + QPoint(30, 0));
+    QTest::mouseMove(hv, to);
+    QTest::mouseRelease(hv, Qt::LeftButton, {}, to);
+    EXPECT_EQ(view->visibleColumns(),
+              (std::vector<int>{Serial, Qty, Articol, Data, Flag, Missing}));
+    EXPECT_TRUE(view->rows().sortLevels().empty());  // a move is no click
+
+    // The right edge of Data dragged 40 pixels further.
+    const int width = view->columnWidth(Data);
+    const QPoint edge(h->sectionViewportPosition(Data) + width - 1, hv->height() / 2);
+    QTest::mousePress(hv, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(hv, edge + QPoint(20, 0));
+    QTest::mouseMove(hv, edge + QPoint(40, 0));
+    QTest::mouseRelease(hv, Qt::LeftButton, {}, edge + QPoint(40, 0));
+    EXPECT_EQ(view->columnWidth(Data), width + 40);
+    EXPECT_TRUE(view->rows().sortLevels().empty());
+}
+
 TEST_F(GridViewTest, AHeaderReleasedOverTheRowsNeitherMovesNorSortsNorGroups) {
     view->setResult(fiveRows());
     QWidget* hv = view->header()->viewport();
