@@ -6,7 +6,6 @@ XML; corpus/workbook_parts: parts separated by the byte 0x01 (sheet1, sharedStri
 workbook, sheet2); corpus/formula: formula texts, one per line.
 """
 import os
-import shutil
 import zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -153,7 +152,7 @@ def write_formulas(d):
 
 for name, writer in (("workbook_load", write_load), ("workbook_parts", write_parts),
                      ("formula", write_formulas)):
+    # Files named regression-* are inputs the fuzzers found; they are kept as they are.
     d = os.path.join(here, "corpus", name)
-    shutil.rmtree(d, ignore_errors=True)
-    os.makedirs(d)
+    os.makedirs(d, exist_ok=True)
     writer(d)
