@@ -36,7 +36,8 @@ void appendInt(std::string& out, long long v, int width) {
     char* end = buf + sizeof buf;
     char* p = end;
     bool negative = v < 0;
-    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    unsigned long long u =
+        negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     do {
         *--p = static_cast<char>('0' + u % 10);
         u /= 10;
@@ -62,14 +63,30 @@ void CellText::appendNumber(std::string& out, double value, std::string_view sep
         appendInt(out, static_cast<long long>(value), 0);
         return;
     }
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));  // d.dddddddddddddde[+-]x
+    // Fifteen significant digits, a tie rounded away from zero as the spreadsheet programs
+    // round (2193502038760465 is 2.19350203876047E15). printf rounds a tie to even, so the
+    // digits come from an expansion long enough to show the value's own digits past the
+    // fifteenth (a tie has sixteen significant digits, so it shows as 5 and zeros).
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));  // d.ddd...de[+-]x
     char digits[16];
     int n = 0;
     digits[n++] = buf[0];
     const char* p = buf + 2;
-    while (*p != 'e') digits[n++] = *p++;
+    while (n < 15) digits[n++] = *p++;
+    const bool up = *p >= '5';
+    while (*p != 'e') ++p;
     int exponent = std::atoi(p + 1);
+    if (up) {
+        int i = n - 1;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {  // 9.99...95 becomes 1 with the next exponent
+            digits[0] = '1';
+            ++exponent;
+        }
+    }
     while (n > 1 && digits[n - 1] == '0') --n;
 
     if (value < 0) out += '-';
@@ -141,36 +158,49 @@ void CellText::appendPattern(std::string& out, std::string_view f, long long yea
         std::size_t run = 1;
         while (i + run < f.size() && f[i + run] == c) ++run;
         switch (c) {
-        case 'd': appendInt(out, day, run >= 2 ? 2 : 0); break;
-        case 'M': appendInt(out, month, run >= 2 ? 2 : 0); break;
-        case 'y':
-            if (run >= 3)
-                appendInt(out, year, 4);
-            else
-                appendInt(out, ((year % 100) + 100) % 100, 2);
-            break;
-        case 'H': appendInt(out, hour, run >= 2 ? 2 : 0); break;
-        case 'h': {
-            int h = hour;
-            if (twelveHour) h = hour % 12 == 0 ? 12 : hour % 12;
-            appendInt(out, h, run >= 2 ? 2 : 0);
-            break;
-        }
-        case 'm': appendInt(out, minute, run >= 2 ? 2 : 0); break;
-        case 's': appendInt(out, second, run >= 2 ? 2 : 0); break;
-        case 'A':
-        case 'a': {
-            const std::string& word = hour < 12 ? rs.amText : rs.pmText;
-            if (c == 'A') {
-                out += word;
-            } else {
-                for (char w : word) out += (w >= 'A' && w <= 'Z') ? static_cast<char>(w - 'A' + 'a') : w;
+            case 'd':
+                appendInt(out, day, run >= 2 ? 2 : 0);
+                break;
+            case 'M':
+                appendInt(out, month, run >= 2 ? 2 : 0);
+                break;
+            case 'y':
+                if (run >= 3)
+                    appendInt(out, year, 4);
+                else
+                    appendInt(out, ((year % 100) + 100) % 100, 2);
+                break;
+            case 'H':
+                appendInt(out, hour, run >= 2 ? 2 : 0);
+                break;
+            case 'h': {
+                int h = hour;
+                if (twelveHour) h = hour % 12 == 0 ? 12 : hour % 12;
+                appendInt(out, h, run >= 2 ? 2 : 0);
+                break;
             }
-            run = 1;
-            if (i + 1 < f.size() && (f[i + 1] == 'P' || f[i + 1] == 'p')) run = 2;
-            break;
-        }
-        default: out.append(f.substr(i, run)); break;
+            case 'm':
+                appendInt(out, minute, run >= 2 ? 2 : 0);
+                break;
+            case 's':
+                appendInt(out, second, run >= 2 ? 2 : 0);
+                break;
+            case 'A':
+            case 'a': {
+                const std::string& word = hour < 12 ? rs.amText : rs.pmText;
+                if (c == 'A') {
+                    out += word;
+                } else {
+                    for (char w : word)
+                        out += (w >= 'A' && w <= 'Z') ? static_cast<char>(w - 'A' + 'a') : w;
+                }
+                run = 1;
+                if (i + 1 < f.size() && (f[i + 1] == 'P' || f[i + 1] == 'p')) run = 2;
+                break;
+            }
+            default:
+                out.append(f.substr(i, run));
+                break;
         }
         i += run;
     }

@@ -47,6 +47,11 @@ TEST(CellText, NumbersInGeneralFormTo15SignificantDigits) {
         {1234567890123456.0, "1.23456789012346E15"},
         {-1234567890123456.0, "-1.23456789012346E15"},
         {9007199254740993.0, "9.00719925474099E15"},
+        {2193502038760465.0, "2.19350203876047E15"},  // a tie: away from zero
+        {-2193502038760465.0, "-2.19350203876047E15"},
+        {2193502038760464.0, "2.19350203876046E15"},
+        {9999999999999995.0, "1E16"},
+        {0.000123456789012345, "0.000123456789012345"},
         {1e100, "1E100"},
         {123.456789012345678, "123.456789012346"},
         {1e-300, "1E-300"},
@@ -73,7 +78,7 @@ TEST(CellText, DateSerialsInBothDateSystems) {
         {45366, false, "15.03.2024"},
         {45366.5, false, "15.03.2024 12:00:00"},
         {45366.99998, false, "15.03.2024 23:59:58"},
-        {45366.999999999, false, "16.03.2024"},  // 23:59:59.9999 rounds to the next midnight
+        {45366.999999999, false, "16.03.2024"},   // 23:59:59.9999 rounds to the next midnight
         {45366.9999999999, false, "16.03.2024"},  // rounds to 9 decimals first
         {45366.0000000001, false, "15.03.2024"},
         {2958465, false, "31.12.9999"},
@@ -111,9 +116,12 @@ TEST(CellText, PatternsUseTheRegionalLetters) {
 }
 
 TEST(NumberFormat, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
-    for (int id : {14, 15, 16, 17, 22}) EXPECT_EQ(NumberFormat::builtin(id), NumberClass::Date) << id;
-    for (int id : {18, 19, 20, 21, 45, 46, 47}) EXPECT_EQ(NumberFormat::builtin(id), NumberClass::TimeOnly) << id;
-    for (int id : {0, 1, 2, 10, 11, 13, 23, 44, 48, 49}) EXPECT_EQ(NumberFormat::builtin(id), NumberClass::General) << id;
+    for (int id : {14, 15, 16, 17, 22})
+        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::Date) << id;
+    for (int id : {18, 19, 20, 21, 45, 46, 47})
+        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::TimeOnly) << id;
+    for (int id : {0, 1, 2, 10, 11, 13, 23, 44, 48, 49})
+        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::General) << id;
 
     const std::vector<std::pair<const char*, NumberClass>> cases = {
         {"dd.mm.yyyy", NumberClass::Date},
@@ -128,8 +136,8 @@ TEST(NumberFormat, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
         {"hh:mm AM/PM", NumberClass::TimeOnly},
         {"General", NumberClass::General},
         {"0.00", NumberClass::General},
-        {"#,##0.00 \"days\"", NumberClass::General},  // quoted text
-        {"0\\d", NumberClass::General},               // escaped character
+        {"#,##0.00 \"days\"", NumberClass::General},      // quoted text
+        {"0\\d", NumberClass::General},                   // escaped character
         {"[Red][<=100]0;[Blue]0", NumberClass::General},  // colours and conditions
         {"_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", NumberClass::General},
         {"@", NumberClass::General},
