@@ -95,3 +95,24 @@ TEST(FormulaCells, EditsRecomputeFormulas) {
     b.setText(0, 1, 1, "plain");
     EXPECT_EQ(b.cellKind(0, 1, 1), CellKind::Text);
 }
+
+TEST(FormulaCells, RangesVisitExactlyTheCellsInsideThem) {
+    // A sparse table: rows of different widths, absent cells, a row without cells. The sums
+    // use powers of two, so each one shows which cells it saw.
+    const char* cells =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>4</v></c>"
+        "<c r=\"E1\"><v>8</v></c></row>"
+        "<row r=\"2\"><c r=\"C2\"><v>16</v></c><c r=\"D2\"><v>32</v></c></row>"
+        "<row r=\"3\"/>"
+        "<row r=\"4\"><c r=\"A4\"><v>64</v></c><c r=\"B4\"><v>128</v></c><c r=\"C4\"><v>256</v></c>"
+        "<c r=\"D4\"><v>512</v></c><c r=\"E4\"><v>1024</v></c></row>";
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"SUM(B1:C4)", "406"},  {"SUM(C:C)", "276"},   {"SUM(D1:E2)", "40"},
+        {"SUM(E:E)", "1032"},   {"SUM(2:3)", "48"},    {"SUM(B2:B3)", "0"},
+        {"COUNT(A1:XFD4)", "11"}, {"SUM(D4:XFD4)", "1536"},
+    };
+    for (const auto& [formula, want] : cases) {
+        std::string row = std::string("<row r=\"9\"><c r=\"H9\"><f>") + formula + "</f></c></row>";
+        EXPECT_EQ(book(cells + row).cellText(0, 8, 7, RegionalSettings{}), want) << formula;
+    }
+}
