@@ -19,6 +19,8 @@
 # Prints, per file, our median wall time and peak RSS, the payload's md5 and the peak memory
 # per non-empty cell beyond the file's size; then the peers' table (our reader is the peer
 # "vantrel"); then a summary: ours against the fastest peer that completed and the floor.
+# The peers write a solidus as it is, where the payload escapes it as \/: the md5 of our
+# payload with \/ read as / is the one to compare with theirs.
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 RUNS=3 TMO=300 ONLY="" BUILD=${VANTREL_BUILD_DIR:-}
@@ -83,7 +85,7 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 out=$data/out
 mkdir -p "$out"
 echo "$(date -u +%F' '%H:%MZ)  $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)  ${reader[*]}"
-printf '  %-28s %8s %8s %9s %10s  %s\n' file 'median s' 'peak MB' cells 'B/cell' md5
+printf '  %-28s %8s %8s %9s %10s  %s\n' file 'median s' 'peak MB' cells 'B/cell' 'md5 (with \/ as /)' 
 ready=()
 for f in "${FILES[@]}"; do
   ensure "$f" || continue
@@ -108,7 +110,7 @@ for f in "${FILES[@]}"; do
   size=$(stat -c %s "$f")
   printf '  %-28s %8s %8d %9d %10.1f  %s\n' "$b" "$(printf '%s\n' "${walls[@]}" | median)" $((rss / 1024)) \
     "$cells" "$(awk -v r="$rss" -v s="$size" -v c="$cells" 'BEGIN { print c ? (r * 1024 - s) / c : 0 }')" \
-    "$(md5sum <"$out/$b.json" | cut -c1-8)"
+    "$(md5sum <"$out/$b.json" | cut -c1-8) ($(sed 's#\\/#/#g' "$out/$b.json" | md5sum | cut -c1-8))"
 done
 [ "$ONLY" = none ] && exit 0
 [ ${#ready[@]} -gt 0 ] || exit 1
@@ -142,3 +144,12 @@ awk '
   { if (best == "" || $2 < bestT) { best = $1; bestT = $2 } }
   END { flush() }
 ' "$data/peers/out/table.txt"
+# Whose payload is ours, once \/ is read as /.
+for f in "${ready[@]}"; do
+  b=$(basename "$f" .xlsx) j=$data/peers/out/$(basename "$f" .xlsx).vantrel.json
+  [ -s "$j" ] || continue
+  m=$(sed 's#\\/#/#g' "$j" | md5sum | cut -c1-8)
+  same=$(awk -v b="$b" -v m="$m" '/: zip [0-9.]+ MB/ { cur = index($1, "/" b ".xlsx:") > 0 }
+    cur && $5 == m && $1 != "vantrel" { printf " %s", $1 }' "$data/peers/out/table.txt")
+  echo "  $b: our payload with \\/ read as / has md5 $m, as have:${same:- no peer}"
+done
