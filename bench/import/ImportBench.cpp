@@ -5,16 +5,15 @@
 //
 //   import_bench corvane_100k.xlsx corvane_1m.xlsx
 //
-// The workbooks come from the Corvane generator (gen_corvane.py ROWS OUT.xlsx, xlsxwriter).
+// bench/import/run.sh makes the workbooks (bench/workbook/make_corvane.py) and runs this.
 // A throwaway PostgreSQL server with TLS is started for the run (tests/support).
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
-
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -84,9 +83,11 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path.c_str());
 
         auto t = Clock::now();
+        double readerAlone = 0;
         {
             workbook::Workbook alone = workbook::Workbook::load(path);
-            report("reader alone (Workbook::load)", seconds(t),
+            readerAlone = seconds(t);
+            report("reader alone (Workbook::load)", readerAlone,
                    std::to_string(alone.rowCount(alone.activeSheet())) + " rows");
         }
 
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         spreadsheet::SpreadsheetView& view = *window.dxSpreadSheet1();
         view.setRegionalSettings(test::romanianSettings());
         t = Clock::now();
-        window.setFileChooser([&](QWidget*) { return std::optional<QString>(QString::fromStdString(path)); });
+        window.setFileChooser(
+            [&](QWidget*) { return std::optional<QString>(QString::fromStdString(path)); });
         window.ButtonAlegeFisierClick();
         report("Alege fisier (load into the view)", seconds(t));
 
@@ -110,14 +112,17 @@ int main(int argc, char** argv) {
         t = Clock::now();
         std::string json =
             ImportPayload::build(view.workbook(), view.activeSheet(), view.regionalSettings());
-        report("payload", seconds(t), std::to_string(json.size() / 1048576.0).substr(0, 6) + " MiB JSON");
+        const double payload = seconds(t);
+        report("payload", payload,
+               std::to_string(json.size() / 1048576.0).substr(0, 6) + " MiB JSON");
 
         // Sending the text alone: what the call adds to the function's own work.
         pg::Statement sendOnly(dm.conTav, "sendOnly", "SELECT length(:pjson)");
         sendOnly.setParam("pjson", json);  // a copy: the timed call below sends json again
         t = Clock::now();
         sendOnly.open();
-        report("sending the payload alone", seconds(t), sendOnly.fieldText("length") + " characters");
+        report("sending the payload alone", seconds(t),
+               sendOnly.fieldText("length") + " characters");
         sendOnly.close();
         sendOnly.setParamNull("pjson");
 
@@ -134,6 +139,10 @@ int main(int argc, char** argv) {
         report("server call (client side)", call);
         report("  of which the server's own time", own);
         report("  transfer and connection", call - own);
+        std::printf(
+            "  the payload adds %.0f%% to the reader's time, the call %.0f%% to the server's own "
+            "time\n",
+            100 * payload / readerAlone, 100 * (call - own) / own);
 
         // Scrolling: frames painted at positions spread over the whole sheet.
         view.resize(608, 361);
@@ -149,7 +158,6 @@ int main(int argc, char** argv) {
         report("scrolling: one painted frame", seconds(t) / frames,
                std::to_string(seconds(t) * 1000 / frames).substr(0, 5) + " ms a frame, " +
                    std::to_string(frames) + " frames over the sheet");
-
     }
     return 0;
 }
