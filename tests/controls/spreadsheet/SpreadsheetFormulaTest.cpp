@@ -52,11 +52,12 @@ TEST(SpreadsheetFormulaTest, ReferencesFollowInsertedAndDeletedRowsAndColumns) {
         std::function<bool(spreadsheet::SpreadsheetView&)> change;
         std::vector<Expect> expected;
     };
-    //     A    B                C        D
-    // 1   10   =A1*2      20             =B1+1   21
-    // 2    3   =A2+B1     23
-    // 3    4   =SUM(A1:A3) 17   =$A$3 4
-    // 5        =SUM(A1:A3) 17   =A2   3
+    // The sheet every case starts from (formula -> result):
+    //      A    B                     C             D
+    //   1  10   =A1*2 -> 20                         =B1+1 -> 21
+    //   2   3   =A2+B1 -> 23
+    //   3   4   =SUM(A1:A3) -> 17     =$A$3 -> 4
+    //   5       =SUM(A1:A3) -> 17     =A2 -> 3
     const std::vector<Case> cases = {
         {"a row inserted above",
          [](auto& v) { return v.insertRows(0, 1); },
