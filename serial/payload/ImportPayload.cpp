@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Error.h"
+
 namespace vantrel {
 namespace {
 
@@ -113,11 +115,20 @@ void ImportPayload::appendString(std::string& out, std::string_view text) {
 }
 
 std::string ImportPayload::build(const workbook::Workbook& book, int sheet,
-                                 const RegionalSettings& rs) {
+                                 const RegionalSettings& rs, std::size_t maxBytes) {
     std::string out;
     int rows = book.sheet(sheet).rowCount();
-    out.reserve(2 + static_cast<std::size_t>(rows > 1 ? rows - 1 : 0) * 96);
-    write(book, sheet, rs, [&out](std::string_view piece) { out += piece; });
+    out.reserve(std::min<std::size_t>(
+        maxBytes, 2 + static_cast<std::size_t>(rows > 1 ? rows - 1 : 0) * 96));
+    write(book, sheet, rs, [&](std::string_view piece) {
+        if (piece.size() > maxBytes - out.size())
+            throw Error("The data to import is larger than " +
+                        (maxBytes % (std::size_t{1} << 30) == 0
+                             ? std::to_string(maxBytes >> 30) + " GiB"
+                             : std::to_string(maxBytes) + " bytes") +
+                        ", more than the server accepts");
+        out += piece;
+    });
     return out;
 }
 

@@ -14,7 +14,12 @@ namespace vantrel {
 // columns D, P, M and A as cell texts. No whitespace; "[]" when there are no data rows.
 class ImportPayload {
   public:
-    static std::string build(const workbook::Workbook& book, int sheet, const RegionalSettings& rs);
+    // The server takes one text value of at most 1 GiB.
+    static constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+    // Throws vantrel::Error, without building it whole, when the text would be longer than
+    // maxBytes: a long text repeated in many cells can make it far larger than the workbook.
+    static std::string build(const workbook::Workbook& book, int sheet, const RegionalSettings& rs,
+                             std::size_t maxBytes = kMaxBytes);
     // The same text handed to sink in consecutive pieces of about a megabyte, so that a large
     // payload can be written out without being held whole.
     static void write(const workbook::Workbook& book, int sheet, const RegionalSettings& rs,

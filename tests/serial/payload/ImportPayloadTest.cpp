@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "serial/payload/ImportPayload.h"
 #include "serial/workbook/Workbook.h"
 #include "tests/serial/workbook/XlsxBuilder.h"
@@ -99,4 +100,34 @@ TEST(ImportPayload, PiecesJoinToThePayloadOfManyRows) {
     EXPECT_NE(whole.find("{\"serial_no\":\"SN29999\",\"cod_art\":\"\",\"data_doc\":\"01.10.2023\","
                          "\"nr_doc\":\"9999\"}"),
               std::string::npos);
+}
+
+TEST(ImportPayload, APayloadPastItsLimitIsRefusedNotBuilt) {
+    // One long text in every column of every row: the payload grows far beyond the workbook.
+    std::string rows = "<row r=\"1\"/>";
+    for (int r = 2; r <= 50; ++r) {
+        std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">";
+        for (const char* column : {"A", "D", "M", "P"})
+            rows += std::string("<c r=\"") + column + n + "\" t=\"s\"><v>0</v></c>";
+        rows += "</row>";
+    }
+    Workbook book =
+        Workbook::loadFromMemory(vantrel::testing::XlsxBuilder()
+                                     .sharedStrings({"<t>" + std::string(1000, 'x') + "</t>"})
+                                     .sheet("S", "<sheetData>" + rows + "</sheetData>")
+                                     .bytes());
+    RegionalSettings rs;
+    std::string whole = ImportPayload::build(book, 0, rs);
+    EXPECT_GT(whole.size(), 196000u);
+    EXPECT_EQ(ImportPayload::build(book, 0, rs, whole.size()), whole);
+    try {
+        ImportPayload::build(book, 0, rs, whole.size() - 1);
+        ADD_FAILURE() << "built past the limit";
+    } catch (const vantrel::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "The data to import is larger than " +
+                                             std::to_string(whole.size() - 1) +
+                                             " bytes, more than the server accepts");
+    }
+    EXPECT_EQ(ImportPayload::kMaxBytes, std::size_t{1} << 30);
 }
