@@ -884,10 +884,12 @@ bool WorkbookLoader::SheetReader::scanUsualCellTag(const char*& p, const char* e
         const char* start = q;
         if (name == 'r') {
             long long c = 0, r = 0;
-            for (; q < e && *q >= 'A' && *q <= 'Z'; ++q) c = c * 26 + (*q - 'A' + 1);
+            // At most one letter and one digit more than allowed, so the values cannot overflow.
+            for (; q < e && q - start < 4 && *q >= 'A' && *q <= 'Z'; ++q)
+                c = c * 26 + (*q - 'A' + 1);
             if (q == start || q - start > 3) return false;
             const char* digits = q;
-            for (; q < e && *q >= '0' && *q <= '9'; ++q) r = r * 10 + (*q - '0');
+            for (; q < e && q - digits < 8 && *q >= '0' && *q <= '9'; ++q) r = r * 10 + (*q - '0');
             if (q == digits || q - digits > 7 || r == 0) return false;
             row = r - 1;
             col = c - 1;
