@@ -140,8 +140,8 @@ awk '
   $1 == "vantrel" && $2 != "-" { ours = $2; next }
   $1 == "limit-zinflate" && $2 != "-" { zfloor = $2; next }
   $1 == "limit-dinflate" && $2 != "-" { dfloor = $2; next }
-  $1 ~ /^(peer|limit-)/ || $2 == "-" || $5 == "-" { next }
-  { if (best == "" || $2 < bestT) { best = $1; bestT = $2 } }
+  NF < 6 || $1 ~ /^(peer|limit-)/ || $2 == "-" || $6 == "-" { next }
+  { if (best == "" || $2 + 0 < bestT + 0) { best = $1; bestT = $2 } }
   END { flush() }
 ' "$data/peers/out/table.txt"
 # Whose payload is ours, once \/ is read as /.
@@ -150,6 +150,6 @@ for f in "${ready[@]}"; do
   [ -s "$j" ] || continue
   m=$(sed 's#\\/#/#g' "$j" | md5sum | cut -c1-8)
   same=$(awk -v b="$b" -v m="$m" '/: zip [0-9.]+ MB/ { cur = index($1, "/" b ".xlsx:") > 0 }
-    cur && $5 == m && $1 != "vantrel" { printf " %s", $1 }' "$data/peers/out/table.txt")
+    cur && $6 == m && $1 != "vantrel" { printf " %s", $1 }' "$data/peers/out/table.txt")
   echo "  $b: our payload with \\/ read as / has md5 $m, as have:${same:- no peer}"
 done
