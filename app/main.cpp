@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/Startup.h"
+#include "common/ui/Fonts.h"
 #include "data/pg/Connection.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     // The program reads no command line: Qt is given the program's own name only.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
+    vantrel::ui::substituteMissingFonts();
     return vantrel::runProgram(vantrel::BuiltInSettings::compiled());
 }

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev
     postgresql postgresql-client
     clang libclang-rt-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation2
 )
 [ "${1:-}" = "--demo" ] && packages+=(xvfb xauth)
 [ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time)
