@@ -605,10 +605,10 @@ void WorkbookLoader::SheetReader::readCellAttribute(std::string_view name, std::
     }
 }
 
-void WorkbookLoader::SheetReader::positionDamaged(long long row, long long col) {
+void WorkbookLoader::SheetReader::positionDamaged(long long /*row*/, long long col) {
     if (col >= kMaxColumns)
         damaged(part_, "cell reference past column XFD in row " + std::to_string(prevRow_ + 1));
-    if (row >= kMaxRows) damaged(part_, "cell reference past row 1048576");
+    damaged(part_, "cell reference past row 1048576");  // called only for a position past the sheet
 }
 
 template <typename Attributes>
