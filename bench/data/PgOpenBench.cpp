@@ -14,6 +14,7 @@
 
 #include "data/pg/Connection.h"
 #include "data/pg/Statement.h"
+#include "tests/data/TestDb.h"
 #include "tests/support/PgServer.h"
 
 using namespace vantrel;
@@ -55,13 +56,7 @@ int main(int argc, char** argv) {
         "FROM generate_series(1, " +
             std::to_string(rows) + ") AS g(i); ANALYZE serial_no;");
 
-    pg::ConnectionSettings settings;
-    settings.host = server.host();
-    settings.port = server.port();
-    settings.database = db;
-    settings.user = "tav";
-    settings.password = test::PgServer::tavPassword;
-    settings.sslMode = pg::SslMode::Prefer;
+    const pg::ConnectionSettings settings = test::tavSettings(server, db, pg::SslMode::Prefer);
 
     // A bare libpq connection with the same settings for the reference figure.
     std::string info = "host=" + settings.host + " port=" + std::to_string(settings.port) +

@@ -26,6 +26,7 @@
 #include "controls/grid/GridTableView.h"
 #include "data/u_dmCon.h"
 #include "serial/u_fSerialNo.h"
+#include "tests/data/TestDb.h"
 #include "tests/support/PgServer.h"
 
 using namespace vantrel;
@@ -138,13 +139,7 @@ int main(int argc, char** argv) {
     // 2. The browser window, as the user has it after signing in: "Cauta" until the first rows
     //    are painted, the first time and again with a current row to find.
     TdmCon dm;
-    pg::ConnectionSettings s;
-    s.host = server.host();
-    s.port = server.port();
-    s.database = db;
-    s.user = "tav";
-    s.password = test::PgServer::tavPassword;
-    s.sslMode = pg::SslMode::Prefer;
+    const pg::ConnectionSettings s = test::tavSettings(server, db, pg::SslMode::Prefer);
     dm.conTav.setSettings(s);
     TfSerialNo window(dm);
     window.show();
