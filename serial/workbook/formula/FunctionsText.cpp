@@ -4,7 +4,7 @@
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/DateSerial.h"
 #include "serial/workbook/formula/FunctionTable.h"
-#include "serial/workbook/formula/NumberFormat.h"
+#include "serial/workbook/formula/TextFunctionFormat.h"
 #include "serial/workbook/formula/Utf8.h"
 
 namespace vantrel::workbook::formula {
@@ -182,7 +182,7 @@ Value fnText(Context& ctx, std::span<const Value> a) {
     Args args{a};
     std::string code = args.text(1);
     if (!args.ok) return args.fail();
-    return NumberFormat::format(a[0], code, ctx.date1904());
+    return TextFunctionFormat::format(a[0], code, ctx.date1904());
 }
 
 Value fnRept(Context&, std::span<const Value> a) {

@@ -1,4 +1,4 @@
-#include "serial/workbook/formula/NumberFormat.h"
+#include "serial/workbook/formula/TextFunctionFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -413,7 +413,7 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
 
 }  // namespace
 
-Value NumberFormat::format(const Value& v, std::string_view code, bool date1904) {
+Value TextFunctionFormat::format(const Value& v, std::string_view code, bool date1904) {
     std::vector<std::string_view> parts = sections(code);
     double d = 0;
     ErrorValue err;

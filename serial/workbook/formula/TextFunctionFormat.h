@@ -7,7 +7,7 @@
 
 namespace vantrel::workbook::formula {
 
-// Formats a value with a number format code, as TEXT() does.
+// The formatter of the TEXT() function: formats a value with a number format code.
 //
 // Up to four sections separated by ";" (positive; negative; zero; text). Number sections know
 // the placeholders 0 # ?, "." and "," (thousands, or a trailing "," that divides by 1000),
@@ -16,7 +16,7 @@ namespace vantrel::workbook::formula {
 // fractions of a second. Quoted text, \x, and other characters such as - / : ( ) $ and space
 // are copied; _x gives a space; *x and [Red]-style colours are ignored; "General" writes the
 // number as a formula's text would. @ stands for the text of a text value.
-class NumberFormat {
+class TextFunctionFormat {
 public:
     // Text with the formatted value, or #VALUE! for a date beyond the calendar.
     static Value format(const Value& v, std::string_view code, bool date1904);
