@@ -8,6 +8,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "common/Error.h"
 
 namespace vantrel {
@@ -21,6 +29,60 @@ QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cas
 std::string fileError(const char* what, const std::string& path, const QString& reason) {
     return std::string(what) + " " + path + ": " + reason.toStdString();
 }
+
+std::string fileError(const char* what, const std::string& path, int error) {
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+#ifndef _WIN32
+
+// Writes content to a new file beside path and renames it over path once every byte is on the
+// disk: written (a short write, a full disk or a file-size limit is an error, never a shorter
+// file), synced, and closed without error. On any failure the new file is removed and path
+// keeps what it had.
+void replaceFile(const std::string& path, const std::string& content) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) throw Error(fileError("Cannot write", path, errno));
+    auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        throw Error(fileError("Cannot write", path, error));
+    };
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno);
+        if (n == 0) fail(EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+    // The rename itself reaches the disk with the folder's entry.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+#else
+
+void replaceFile(const std::string& path, const std::string& content) {
+    // QSaveFile::commit() does not report an error of the data still buffered: flush first.
+    QSaveFile file(qs(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+        !file.flush() || !file.commit())
+        throw Error(fileError("Cannot write", path, file.errorString()));
+}
+
+#endif
 
 }  // namespace
 
@@ -74,8 +136,13 @@ void LoginTable::loadFromFile(const std::string& path) {
     close();
     QFile file(qs(path));
     if (!file.open(QIODevice::ReadOnly)) throw Error(fileError("Cannot read", path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit tells a file that is too large, whatever its reported size.
+    const QByteArray bytes = file.read(maxFileSize + 1);
     if (file.error() != QFileDevice::NoError) throw Error(fileError("Cannot read", path, file.errorString()));
+    if (bytes.size() > maxFileSize)
+        throw Error(fileError("Cannot read", path,
+                              QStringLiteral("the file is larger than 1 MB, far more than a remembered "
+                                             "company and user name take; the next Login writes it anew")));
     try {
         rows_ = fromJson(bytes.toStdString());
     } catch (const Error& e) {
@@ -87,14 +154,8 @@ void LoginTable::loadFromFile(const std::string& path) {
 void LoginTable::saveToFile(const std::string& path) {
     open();
     if (editing_) post();
-    const QString qpath = qs(path);
-    QDir().mkpath(QFileInfo(qpath).absolutePath());
-    QSaveFile file(qpath);
-    const std::string json = toJson(rows_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()) ||
-        !file.commit())
-        throw Error(fileError("Cannot write", path, file.errorString()));
+    QDir().mkpath(QFileInfo(qs(path)).absolutePath());
+    replaceFile(path, toJson(rows_));
 }
 
 void LoginTable::open() { open_ = true; }

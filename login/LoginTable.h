@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace vantrel {
 class LoginTable {
 public:
     static constexpr int fieldSize = 200;
+    // A larger file is not read: the company and user name take a few hundred bytes.
+    static constexpr std::int64_t maxFileSize = 1024 * 1024;
 
     struct Row {
         std::string company;
@@ -20,14 +24,17 @@ public:
     };
 
     // Replaces the rows with those of the file and opens the table on its first row. A pending
-    // edit is dropped. Throws vantrel::Error naming the file when it cannot be read or is not a
-    // remembered sign-in table; the table is then left closed and empty.
+    // edit is dropped. Throws vantrel::Error naming the file when it cannot be read, is larger
+    // than maxFileSize or is not a remembered sign-in table; the table is then left closed and
+    // empty.
     void loadFromFile(const std::string& path);
 
     // Posts a pending edit, then writes the table to the file, replacing it. The new content
-    // goes to a temporary file that is renamed over the old one only once fully written, so a
-    // failure never leaves a half-written file behind. Creates the folder when missing.
-    // Throws vantrel::Error naming the file on failure. A closed table is opened first.
+    // goes to a temporary file in the same folder that is flushed and synced to the disk and
+    // renamed over the old one only once fully written, so a failure (a full disk, a file-size
+    // limit, a folder that cannot be written) never leaves a shorter file behind: the old file
+    // stays as it was. Creates the folder when missing. Throws vantrel::Error naming the file
+    // and the system's reason on failure. A closed table is opened first.
     void saveToFile(const std::string& path);
 
     // Opens the table (empty when nothing was loaded); does nothing when open.

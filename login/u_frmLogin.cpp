@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 #include "common/ui/ApplicationName.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/Guard.h"
 #include "data/u_dmCon.h"
 #include "login/AppDataFolder.h"
@@ -19,7 +20,14 @@ TfrmLogin* frmLogin = nullptr;
 
 namespace {
 
-std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
+// The text of a box, for the server. A NUL character could not reach it whole (the
+// database layer refuses it), so the box is named to the user instead.
+std::string text(const QLineEdit* edit, const QLabel* label) {
+    const QString value = edit->text();
+    if (value.contains(QChar(u'\0')))
+        throw Error(label->text().toStdString() + ": the text contains a NUL character");
+    return value.toStdString();
+}
 
 QFont tahoma(int pixels) {
     QFont font(QStringLiteral("Tahoma"));
@@ -82,8 +90,8 @@ void TfrmLogin::showLoginRow() {
 }
 
 void TfrmLogin::storeBoxTexts() {
-    const std::string company = text(ui_->Edit1);
-    const std::string user = text(ui_->Edit2);
+    const std::string company = ui_->Edit1->text().toStdString();
+    const std::string user = ui_->Edit2->text().toStdString();
     if (!dsLogin.isEditing() && company == dsLogin.company() && user == dsLogin.username()) return;
     dsLogin.setCompany(company);
     dsLogin.setUsername(user);
@@ -96,17 +104,24 @@ void TfrmLogin::closeSignInStatements() {
 }
 
 void TfrmLogin::Button1Click() {
-    // The box texts go everywhere untrimmed, exactly as typed.
-    const std::string company = text(ui_->Edit1);
-    const std::string user = text(ui_->Edit2);
-    const std::string password = text(ui_->Edit3);
+    // The box texts go everywhere untrimmed, exactly as typed; a text with a NUL character
+    // refuses the press before anything is written or sent.
+    const std::string company = text(ui_->Edit1, ui_->Label1);
+    const std::string user = text(ui_->Edit2, ui_->Label2);
+    const std::string password = text(ui_->Edit3, ui_->Label3);
     const std::string application = ui::applicationName().toStdString();
 
     // 1. Remember the company and user name, before any check.
     //    (A table left closed by an unreadable file starts anew from the boxes.)
+    //    The file is a convenience: when it cannot be written the user is told, and the
+    //    sign-in goes on.
     dsLogin.open();
     storeBoxTexts();
-    dsLogin.saveToFile(loginFilePath());
+    try {
+        dsLogin.saveToFile(loginFilePath());
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromUtf8(e.what()));
+    }
 
     // 2.
     dm_.glNumeFirma = company;

@@ -27,6 +27,12 @@ void Statement::setParam(std::string_view name, std::string value) {
 void Statement::setParamNull(std::string_view name) { values_[paramIndexOrThrow(name)].reset(); }
 
 Result Statement::run() {
+    // Values go to libpq as C strings: a NUL byte would silently cut the text short there
+    // ("DEMO\0xyz" sent as "DEMO"), so such a value is refused before anything is sent.
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        if (values_[i] && values_[i]->find('\0') != std::string::npos)
+            throw Error(name_ + ": the value of parameter '" + parsed_.names[i] +
+                        "' contains a NUL byte");
     std::vector<const char*> values;
     values.reserve(values_.size());
     for (const auto& v : values_) values.push_back(v ? v->c_str() : nullptr);

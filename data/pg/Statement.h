@@ -28,7 +28,8 @@ public:
     const std::vector<std::string>& paramNames() const { return parsed_.names; }
 
     // Sets a parameter for the next open/refresh/execute; throws Error for an unknown name.
-    // Parameters never set are sent as NULL.
+    // Parameters never set are sent as NULL. A value containing a NUL byte cannot be sent:
+    // running the statement then throws Error naming the parameter, before anything is sent.
     void setParam(std::string_view name, std::string value);
     void setParamNull(std::string_view name);
 

@@ -122,6 +122,30 @@ TEST_F(PgTest, ARefreshThatCannotConnectKeepsTheRowsAndOneThatFailsLaterCloses) 
     EXPECT_EQ(s.rowCount(), 0);
 }
 
+TEST_F(PgTest, AValueWithANulByteIsRefusedBeforeAnythingIsSent) {
+    // libpq takes C strings: "DEMO\0xyz" would reach the server as "DEMO".
+    sql("CREATE TABLE t(w text); GRANT SELECT, INSERT ON t TO tav;");
+    Statement add(con, "dsAdd", "insert into t values (:pW)");
+    for (const std::string& value : {std::string("DEMO\0xyz", 8), std::string("\0", 1),
+                                    std::string("dan123\0", 7)}) {
+        add.setParam("pw", value);
+        EXPECT_EQ(messageOf([&] { add.execute(); }),
+                  "dsAdd: the value of parameter 'pW' contains a NUL byte");
+    }
+    // Nothing is even connected for it: a server that cannot be reached is not the error.
+    Connection nowhere(tavSettings(server, "no_such_database"));
+    Statement find(nowhere, "dsFind", "select :pA::text as a, :pB::text as b");
+    find.setParam("pA", "fine");
+    find.setParam("pB", std::string("x\0", 2));
+    EXPECT_EQ(messageOf([&] { find.open(); }),
+              "dsFind: the value of parameter 'pB' contains a NUL byte");
+    EXPECT_FALSE(nowhere.isConnected());
+    EXPECT_FALSE(find.isOpen());
+    Statement count(con, "count", "select count(*) as n from t");
+    count.open();
+    EXPECT_EQ(count.fieldText("n"), "0");
+}
+
 TEST_F(PgTest, DeclaredColumnsAreCheckedEvenWithoutRows) {
     sql(R"(CREATE TABLE t(name varchar(10) not null, flag boolean, n int8, s int2, f numeric,
                           r float4, d date, ts timestamptz, memo text, code char(3), extra uuid);

@@ -2,6 +2,7 @@
 // password value sent, the application checks, the declared columns and the sign-in record.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -139,6 +140,29 @@ TEST_F(SignIn, OutcomeOfEachPressAsTheServerDecides) {
         EXPECT_FALSE(session.dialog->dsTavMobil.isOpen());
         EXPECT_FALSE(dm.dsEmitent.isOpen());
         EXPECT_FALSE(dm.dsAplicatieMob.isOpen());
+    }
+}
+
+TEST_F(SignIn, ANulCharacterInABoxRefusesThePressBeforeAnythingIsWrittenOrSent) {
+    // Sent as C strings, "Firma\0xyz" would find "Firma" and "dan123\0zzz" would match "dan123".
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string company, user, password, message;
+    } cases[] = {
+        {"Firma" + nul + "xyz", "dan", "dan123", "Company: the text contains a NUL character."},
+        {"Firma", "dan" + nul, "dan123", "UserName: the text contains a NUL character."},
+        {"Firma", "dan", "dan123" + nul + "zzz", "Password: the text contains a NUL character."},
+        {"Firma Hash", "ana", nul + "ana123", "Password: the text contains a NUL character."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Session session(PgServer::tls(), directoryDb);
+        EXPECT_EQ(session.press(c.company, c.user, c.password), QStringList{QString::fromStdString(c.message)});
+        EXPECT_FALSE(session.accepted());
+        EXPECT_FALSE(session.dm.conTavMob.isConnected());
+        EXPECT_EQ(session.dm.glNumeFirma, "");
+        EXPECT_FALSE(QFile::exists(configHome.loginFile()));
+        EXPECT_EQ(session.edit("Edit3")->text().toStdString(), c.password);
     }
 }
 
