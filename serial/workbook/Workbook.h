@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/RegionalSettings.h"
-#include "serial/workbook/NumberFormat.h"
+#include "serial/workbook/NumberFormatClassifier.h"
 #include "serial/workbook/Sheet.h"
 #include "serial/workbook/StringPool.h"
 #include "serial/workbook/Value.h"
@@ -20,6 +20,13 @@ namespace vantrel::workbook {
 // The message of every change refused on a protected sheet.
 inline constexpr std::string_view kProtectedMessage =
     "The cell that you are trying to change is protected and therefore read-only.";
+
+// What a cell's style says: how its number format shows numbers, and whether protection
+// locks it.
+struct CellStyle {
+    NumberClass numberClass = NumberClass::General;
+    bool locked = true;
+};
 
 // What a cell holds, as the view and the payload see it.
 enum class CellKind : std::uint8_t { Absent, Blank, Text, Number, Boolean, Error, Formula };
@@ -134,10 +141,7 @@ private:
     friend class WorkbookReader;
     friend class WorkbookLoader;
     friend class WorkbookHost;
-    struct Style {
-        NumberClass numberClass = NumberClass::General;
-        bool locked = true;
-    };
+    using Style = CellStyle;
 
     const Cell* findCell(int sheet, int row, int column) const;
     const Style& styleOf(const Cell& c) const;

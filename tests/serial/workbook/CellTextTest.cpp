@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "serial/workbook/CellText.h"
-#include "serial/workbook/NumberFormat.h"
+#include "serial/workbook/NumberFormatClassifier.h"
 
 using vantrel::RegionalSettings;
 using vantrel::workbook::CellText;
 using vantrel::workbook::NumberClass;
-using vantrel::workbook::NumberFormat;
+using vantrel::workbook::NumberFormatClassifier;
 
 namespace {
 
@@ -115,13 +115,13 @@ TEST(CellText, PatternsUseTheRegionalLetters) {
     EXPECT_EQ(t, "23:59:59");
 }
 
-TEST(NumberFormat, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
+TEST(NumberFormatClassifier, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
     for (int id : {14, 15, 16, 17, 22})
-        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::Date) << id;
+        EXPECT_EQ(NumberFormatClassifier::builtin(id), NumberClass::Date) << id;
     for (int id : {18, 19, 20, 21, 45, 46, 47})
-        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::TimeOnly) << id;
+        EXPECT_EQ(NumberFormatClassifier::builtin(id), NumberClass::TimeOnly) << id;
     for (int id : {0, 1, 2, 10, 11, 13, 23, 44, 48, 49})
-        EXPECT_EQ(NumberFormat::builtin(id), NumberClass::General) << id;
+        EXPECT_EQ(NumberFormatClassifier::builtin(id), NumberClass::General) << id;
 
     const std::vector<std::pair<const char*, NumberClass>> cases = {
         {"dd.mm.yyyy", NumberClass::Date},
@@ -142,5 +142,5 @@ TEST(NumberFormat, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
         {"_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", NumberClass::General},
         {"@", NumberClass::General},
     };
-    for (const auto& [code, cls] : cases) EXPECT_EQ(NumberFormat::classify(code), cls) << code;
+    for (const auto& [code, cls] : cases) EXPECT_EQ(NumberFormatClassifier::classify(code), cls) << code;
 }

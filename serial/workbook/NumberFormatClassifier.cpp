@@ -1,4 +1,4 @@
-#include "serial/workbook/NumberFormat.h"
+#include "serial/workbook/NumberFormatClassifier.h"
 
 #include <vector>
 
@@ -16,13 +16,13 @@ bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view word) 
 
 }  // namespace
 
-NumberClass NumberFormat::builtin(int id) {
+NumberClass NumberFormatClassifier::builtin(int id) {
     if ((id >= 14 && id <= 17) || id == 22) return NumberClass::Date;
     if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberClass::TimeOnly;
     return NumberClass::General;
 }
 
-NumberClass NumberFormat::classify(std::string_view code) {
+NumberClass NumberFormatClassifier::classify(std::string_view code) {
     // Tokens: y d m h s (letter runs), 'T' for other time parts (elapsed, AM/PM).
     std::vector<char> tokens;
     std::size_t i = 0;

@@ -9,7 +9,7 @@ namespace vantrel::workbook {
 enum class NumberClass : std::uint8_t { General, Date, TimeOnly };
 
 // Classifies number formats by their date and time parts.
-class NumberFormat {
+class NumberFormatClassifier {
 public:
     // Built-in formats: 14-17 and 22 are dates, 18-21 and 45-47 times, the rest general.
     static NumberClass builtin(int id);

@@ -1,0 +1,69 @@
+#include "serial/workbook/Relationships.h"
+
+#include <vector>
+
+#include "serial/workbook/XmlReader.h"
+
+namespace vantrel::workbook {
+
+std::string Relationships::directoryOf(const std::string& part) {
+    std::size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string Relationships::partFor(const std::string& part) {
+    std::string dir = directoryOf(part);
+    return dir + "_rels/" + part.substr(dir.size()) + ".rels";
+}
+
+std::string Relationships::resolve(const std::string& baseDir, std::string_view target) {
+    std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
+                                                                : baseDir + std::string(target);
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string seg = path.substr(start, slash - start);
+        if (seg == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto& s : segments) {
+        if (!out.empty()) out += '/';
+        out += s;
+    }
+    return out;
+}
+
+std::map<std::string, Relationship> Relationships::read(const ZipPackage& zip,
+                                                        const std::string& relsPart,
+                                                        const std::string& sourceDir) {
+    std::map<std::string, Relationship> rels;
+    if (!zip.has(relsPart)) return rels;
+    auto src = zip.open(relsPart);
+    XmlReader xml(*src);
+    for (XmlReader::Token t = xml.next(); t != XmlReader::Token::Eof; t = xml.next()) {
+        if (t != XmlReader::Token::Start || xml.name() != "Relationship") continue;
+        std::string_view id, type, target, mode;
+        xml.attribute("TargetMode", mode);
+        if (mode == "External") continue;
+        if (!xml.attribute("Id", id)) continue;
+        std::string idText(id);
+        if (!xml.attribute("Type", type)) continue;
+        std::string typeText(type);
+        if (!xml.attribute("Target", target)) continue;
+        std::size_t slash = typeText.rfind('/');
+        Relationship r;
+        r.type = slash == std::string::npos ? typeText : typeText.substr(slash + 1);
+        r.target = resolve(sourceDir, target);
+        rels.emplace(std::move(idText), std::move(r));
+    }
+    return rels;
+}
+
+}  // namespace vantrel::workbook

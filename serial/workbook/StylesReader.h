@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "serial/workbook/Workbook.h"
+#include "serial/workbook/ZipPackage.h"
+
+namespace vantrel::workbook {
+
+// Reads the styles part: the cell formats (cellXfs) in order, each with the class of its
+// number format (built-in or a custom numFmt of the part) and its protection's locked flag.
+class StylesReader {
+  public:
+    // Never empty: a part without cell formats gives the one default style.
+    static std::vector<CellStyle> read(const ZipPackage& zip, const std::string& part);
+};
+
+}  // namespace vantrel::workbook
