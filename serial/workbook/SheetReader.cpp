@@ -86,6 +86,7 @@ template <typename Attributes>
 void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
     long long r = prevRow_ + 1;
     Row row;
+    bool hiddenStated = false;
     rowDigitsLength_ = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::string_view name = attrs[k].name, raw = attrs[k].raw;
@@ -115,16 +116,16 @@ void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
             }
         } else if (name == "hidden") {
             row.hidden = isTrue(raw);
+            hiddenStated = true;
         }
     }
     if (r >= kMaxRows) damaged(part_, "row " + std::to_string(r + 1) + " is past row 1048576");
-    if (r <= prevRow_)
-        damaged(part_, "row " + std::to_string(r + 1) + " comes after row " +
-                           std::to_string(prevRow_ + 1));
+    if (r <= prevRow_) rowsUnsorted_ = true;  // merged into row order at the end
     row.index = static_cast<std::uint32_t>(r);
     row.firstCell = static_cast<std::uint32_t>(sheet_.cells.size());
     if (++state_.cellTotal > kMaxCells) damaged(part_, "the workbook has too many cells");
     sheet_.rows.push_back(row);
+    hiddenStated_.push_back(hiddenStated);
     prevRow_ = r;
     prevColumn_ = -1;
     inRow_ = true;
@@ -138,22 +139,67 @@ void SheetReader::finishRow() {
     inRow_ = false;
     if (!rowUnsorted_) return;
     // Cells out of column order: sort them, a later duplicate replacing an earlier one.
-    Row& r = sheet_.rows.back();
+    const std::size_t first = sheet_.rows.back().firstCell;
     std::vector<Cell> cells;
-    for (std::size_t k = r.firstCell; k < sheet_.cells.size(); ++k)
-        cells.push_back(sheet_.cells[k]);
+    cells.reserve(sheet_.cells.size() - first);
+    for (std::size_t k = first; k < sheet_.cells.size(); ++k) cells.push_back(sheet_.cells[k]);
+    sortByColumn(cells);
+    sheet_.cells.truncate(first);
+    for (const Cell& c : cells) sheet_.cells.push_back(c);
+    rowUnsorted_ = false;
+}
+
+void SheetReader::sortByColumn(std::vector<Cell>& cells) {
     std::stable_sort(cells.begin(), cells.end(),
                      [](const Cell& a, const Cell& b) { return a.column < b.column; });
-    std::vector<Cell> unique;
-    for (const Cell& c : cells) {
-        if (!unique.empty() && unique.back().column == c.column)
-            unique.back() = c;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (kept > 0 && cells[kept - 1].column == cells[k].column)
+            cells[kept - 1] = cells[k];
         else
-            unique.push_back(c);
+            cells[kept++] = cells[k];
     }
-    sheet_.cells.truncate(r.firstCell);
-    for (const Cell& c : unique) sheet_.cells.push_back(c);
-    rowUnsorted_ = false;
+    cells.resize(kept);
+}
+
+// Rows out of order or repeated: the row elements in row order, those of one row merged
+// into one whose cells are all of theirs, a later cell replacing an earlier one of the same
+// column and a later element's stated height and hidden flag replacing earlier ones.
+void SheetReader::mergeRows() {
+    const std::vector<Row>& rows = sheet_.rows;
+    const std::size_t count = rows.size();
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::stable_sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
+        return rows[a].index < rows[b].index;
+    });
+    PagedArray<Cell> cells;
+    std::vector<Row> merged;
+    std::vector<Cell> group;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i + 1;
+        while (j < count && rows[order[j]].index == rows[order[i]].index) ++j;
+        Row row = rows[order[i]];
+        row.firstCell = static_cast<std::uint32_t>(cells.size());
+        group.clear();
+        for (std::size_t k = i; k < j; ++k) {
+            const std::size_t element = order[k];
+            const Row& later = rows[element];
+            if (k > i && later.hasHeight) {
+                row.height = later.height;
+                row.hasHeight = true;
+            }
+            if (k > i && hiddenStated_[element]) row.hidden = later.hidden;
+            for (std::size_t c = sheet_.rowBegin(element); c < sheet_.rowEnd(element); ++c)
+                group.push_back(sheet_.cells[c]);
+        }
+        if (j - i > 1) sortByColumn(group);
+        for (const Cell& c : group) cells.push_back(c);
+        merged.push_back(row);
+        i = j;
+    }
+    sheet_.cells = std::move(cells);
+    sheet_.rows = std::move(merged);
 }
 
 void SheetReader::storeCell(const CellFields& f) {
@@ -789,6 +835,7 @@ void SheetReader::run() {
             inSheetData_ = false;
         }
     }
+    if (rowsUnsorted_) mergeRows();
     applyColumns(cols, sheet_);
 }
 

@@ -63,6 +63,8 @@ class SheetReader {
     template <typename Attributes>
     void startRowWith(const Attributes& attrs, std::size_t count);
     void finishRow();
+    static void sortByColumn(std::vector<Cell>& cells);
+    void mergeRows();
     void storeCell(const CellFields& f);
     std::string where(long long column) const {
         return "cell " + columnName(column) + std::to_string(prevRow_ + 1);
@@ -84,7 +86,9 @@ class SheetReader {
 
     bool inSheetData_ = false, inRow_ = false;
     long long prevRow_ = -1, prevColumn_ = -1;
-    bool rowUnsorted_ = false;
+    bool rowUnsorted_ = false;   // the current row's cells are out of column order
+    bool rowsUnsorted_ = false;  // row elements out of row order or repeated
+    std::vector<bool> hiddenStated_;  // per row element: whether it states hidden
     std::unordered_map<long long, std::uint32_t> sharedFormulas_;
     static constexpr std::size_t kMaxScannedAttributes = 16;
     RawAttribute attrs_[kMaxScannedAttributes];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/Error.h"
+#include "serial/workbook/TranscodingSource.h"
 #include "serial/workbook/XString.h"
 
 namespace vantrel::workbook {
@@ -15,19 +16,60 @@ std::string_view localName(std::string_view q) {
     return colon == std::string_view::npos ? q : q.substr(colon + 1);
 }
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds start from a tiny buffer and read a few bytes at a time, so that tokens
+// and the sheet scanner's shapes are cut by refills at every place inputs can reach.
+constexpr std::size_t kInitialBuffer = 256;
+std::size_t readSize(std::uint32_t fill, std::size_t room) {
+    return std::min<std::size_t>(room, 1 + fill * 7919u % 61);
+}
+#else
+constexpr std::size_t kInitialBuffer = 256 * 1024;
+std::size_t readSize(std::uint32_t, std::size_t room) { return room; }
+#endif
+
 }  // namespace
 
-XmlReader::XmlReader(ByteSource& source) : source_(source) {
-    buf_.resize(256 * 1024);
+XmlReader::XmlReader(ByteSource& source) : source_(source), input_(&source) {
+    buf_.resize(kInitialBuffer);
     attrs_.reserve(16);
 }
+
+XmlReader::~XmlReader() = default;
 
 void XmlReader::fail(const std::string& what) const {
     throw Error("The workbook is damaged: " + source_.name() + ": malformed XML at byte " +
                 std::to_string(consumed_ + pos_) + ": " + what);
 }
 
+// Reads the start of the part (up to 256 bytes) and, when it is not UTF-8, reads the part
+// through a decoder from there on; skips a byte order mark.
+void XmlReader::detectEncoding() {
+    detected_ = true;
+    const std::size_t want = std::min<std::size_t>(256, buf_.size());
+    while (end_ < want) {
+        std::size_t n = source_.read(buf_.data() + end_, readSize(fills_++, want - end_));
+        if (n == 0) break;
+        end_ += n;
+    }
+    std::size_t unitSize, bomSize;
+    const char* encoding =
+        TranscodingSource::detect(std::string_view(buf_.data(), end_), unitSize, bomSize);
+    if (!encoding) {
+        pos_ = bomSize;
+        return;
+    }
+    decoder_ = std::make_unique<TranscodingSource>(
+        source_, encoding, unitSize, std::string_view(buf_.data() + bomSize, end_ - bomSize));
+    input_ = decoder_.get();
+    end_ = 0;
+}
+
 bool XmlReader::fill(std::size_t keepFrom) {
+    if (!detected_) {
+        detectEncoding();
+        if (end_ > pos_) return true;
+    }
     if (eof_) return false;
     if (keepFrom > 0) {
         std::memmove(buf_.data(), buf_.data() + keepFrom, end_ - keepFrom);
@@ -39,14 +81,11 @@ bool XmlReader::fill(std::size_t keepFrom) {
         if (buf_.size() >= kMaxToken) fail("a tag or text is too long");
         buf_.resize(buf_.size() * 2);
     }
-    std::size_t n = source_.read(buf_.data() + end_, buf_.size() - end_);
+    std::size_t n = input_->read(buf_.data() + end_, readSize(fills_++, buf_.size() - end_));
     if (n == 0) {
         eof_ = true;
         return false;
     }
-    if (!started_ && consumed_ == 0 && end_ == 0 && n >= 3 &&
-        std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0)
-        pos_ = 3;  // byte order mark
     end_ += n;
     return true;
 }
@@ -69,8 +108,10 @@ std::string_view XmlReader::decode(std::string_view raw, std::string& scratch) {
             ++i;
             continue;
         }
+        // A character reference may have any number of leading zeros; names are short.
+        const bool numeric = i + 1 < raw.size() && raw[i + 1] == '#';
         std::size_t semi = raw.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12)
+        if (semi == std::string_view::npos || (!numeric && semi - i > 12))
             fail("an entity reference is not closed");
         std::string_view ent = raw.substr(i + 1, semi - i - 1);
         if (ent == "lt")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,9 @@
 namespace vantrel::workbook {
 
 // A pull reader of XML streams, made for the parts of a workbook: elements, attributes, text
-// and CDATA, with comments and processing instructions skipped. It refuses document type
+// and CDATA, with comments and processing instructions skipped. A stream in UTF-16 (told by
+// its byte order mark or its first character) or declaring a single-byte encoding
+// (ISO-8859-x, windows-125x) is read as UTF-8; every other stream is taken as UTF-8. It refuses document type
 // declarations (so no entity is ever defined or expanded), knows only the five predefined
 // entities and character references, checks that tags nest and close, and bounds the depth.
 // Names are given without their namespace prefix. Views stay valid until the next call.
@@ -23,6 +26,9 @@ class XmlReader {
     };
 
     explicit XmlReader(ByteSource& source);
+    ~XmlReader();
+    XmlReader(const XmlReader&) = delete;
+    XmlReader& operator=(const XmlReader&) = delete;
 
     Token next();
     // Start/End: the element's local name. Text: the decoded text.
@@ -64,10 +70,15 @@ class XmlReader {
 
   private:
     bool fill(std::size_t keepFrom);
+    void detectEncoding();
     bool parseTag();
     std::string_view decode(std::string_view raw, std::string& scratch);
 
     ByteSource& source_;
+    ByteSource* input_;  // source_, or decoder_ over it
+    std::unique_ptr<ByteSource> decoder_;
+    bool detected_ = false;
+    std::uint32_t fills_ = 0;
     std::vector<char> buf_;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
