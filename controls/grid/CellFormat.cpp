@@ -217,6 +217,16 @@ std::string formatCell(CellKind kind, std::string_view raw, const RegionalSettin
     return std::string(raw);
 }
 
+std::string groupDigits(long long value, const RegionalSettings& rs) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += rs.thousandSeparator;
+        out += digits[i];
+    }
+    return out;
+}
+
 bool parseNumber(std::string_view raw, double& out) {
     const char* end = raw.data() + raw.size();
     if (auto r = std::from_chars(raw.data(), end, out); r.ec == std::errc() && r.ptr == end)

@@ -43,6 +43,9 @@ std::string formatDateTimePattern(const std::string& pattern, int year, int mont
                                   int hour, int minute, int second,
                                   const RegionalSettings& settings);
 
+// A count written with the regional digit group separator: 1234567 -> "1.234.567".
+std::string groupDigits(long long value, const RegionalSettings& settings);
+
 // Parses the leading number of a value in the server's text format; false for text that is
 // not a number (NaN, Infinity stay numbers).
 bool parseNumber(std::string_view raw, double& out);

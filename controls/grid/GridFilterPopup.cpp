@@ -1,35 +1,101 @@
 #include "controls/grid/GridFilterPopup.h"
 
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/grid/FilterCondition.h"
 #include "controls/grid/GridFilterValueModel.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
 
+namespace {
+
+// The short date pattern as a Qt date format (the same letters).
+QString qtDateFormat(const std::string& pattern) { return QString::fromStdString(pattern); }
+
+}  // namespace
+
 GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     : QFrame(view, Qt::Popup), view_(view), column_(column) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("filterPopup");
+    const QString name = QString::fromStdString(view->column(column).fieldName);
+    setAccessibleName("Filter " + name);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(new QLabel("Condition (= <> < <= > >= value, or text to find):", this));
+    auto* label = new QLabel("Condition (= <> < <= > >= value, between x and y, or text to find):", this);
+    label->setWordWrap(true);
+    layout->addWidget(label);
     condition_ = new QLineEdit(this);
     condition_->setObjectName("condition");
+    condition_->setAccessibleName("Condition");
+    label->setBuddy(condition_);
     auto it = view->rows().filters().find(column);
     if (it != view->rows().filters().end())
         condition_->setText(QString::fromStdString(it->second.condition));
     layout->addWidget(condition_);
+    message_ = new QLabel(this);
+    message_->setObjectName("conditionMessage");
+    message_->setAccessibleName("Condition problem");
+    message_->setWordWrap(true);
+    message_->setStyleSheet("color: #C00000;");
+    message_->hide();
+    layout->addWidget(message_);
+    connect(condition_, &QLineEdit::textChanged, this, &GridFilterPopup::checkCondition);
+
+    // Dates: a range picked from two calendars.
+    const CellKind kind = view->rows().kindOf(column);
+    if (kind == CellKind::Date || kind == CellKind::DateTime) {
+        auto* range = new QHBoxLayout;
+        const QString format = qtDateFormat(view->rows().regionalSettings().shortDateFormat);
+        auto makeEdit = [&](const char* objectName, const QString& accessible) {
+            auto* e = new QDateEdit(QDate::currentDate(), this);
+            e->setObjectName(objectName);
+            e->setAccessibleName(accessible);
+            e->setCalendarPopup(true);
+            e->setDisplayFormat(format);
+            return e;
+        };
+        from_ = makeEdit("rangeFrom", "From date");
+        to_ = makeEdit("rangeTo", "To date");
+        from_->setDate(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+        auto* between = new QToolButton(this);
+        between->setObjectName("useRange");
+        between->setText("Between");
+        between->setToolTip("Keep the rows between these two dates");
+        auto* fromLabel = new QLabel("From", this);
+        fromLabel->setBuddy(from_);
+        auto* toLabel = new QLabel("to", this);
+        toLabel->setBuddy(to_);
+        range->addWidget(fromLabel);
+        range->addWidget(from_, 1);
+        range->addWidget(toLabel);
+        range->addWidget(to_, 1);
+        range->addWidget(between);
+        layout->addLayout(range);
+        connect(between, &QToolButton::clicked, this, &GridFilterPopup::useRange);
+    }
+
     model_ = new GridFilterValueModel(view, column, this);
+    search_ = new QLineEdit(this);
+    search_->setObjectName("search");
+    search_->setAccessibleName("Search values");
+    search_->setPlaceholderText("Search values");
+    search_->setClearButtonEnabled(true);
+    layout->addWidget(search_);
+    connect(search_, &QLineEdit::textChanged, model_, &GridFilterValueModel::setSearch);
     list_ = new QListView(this);
     list_->setObjectName("values");
+    list_->setAccessibleName("Values of " + name);
     list_->setUniformItemSizes(true);
     list_->setModel(model_);
     layout->addWidget(list_);
@@ -40,34 +106,67 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     auto* ok = new QPushButton("OK", this);
     auto* clear = new QPushButton("Clear", this);
     auto* cancel = new QPushButton("Cancel", this);
+    ok->setObjectName("ok");
+    clear->setObjectName("clear");
+    cancel->setObjectName("cancel");
     buttons->addWidget(ok);
     buttons->addWidget(clear);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &GridFilterPopup::accept);
     connect(condition_, &QLineEdit::returnPressed, this, &GridFilterPopup::accept);
+    connect(search_, &QLineEdit::returnPressed, this, &GridFilterPopup::accept);
     connect(clear, &QPushButton::clicked, this, &GridFilterPopup::clearFilter);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    resize(260, 320);
+    setTabOrder(condition_, search_);
+    setTabOrder(search_, list_);
+    setTabOrder(list_, ok);
+    setTabOrder(ok, clear);
+    setTabOrder(clear, cancel);
+    resize(280, from_ ? 380 : 340);
     condition_->setFocus();  // typing starts a condition at once
 }
 
 bool GridFilterPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        model_->toggle(list_->currentIndex());
-        return true;
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space) {
+            model_->toggle(list_->currentIndex());
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }
 
+void GridFilterPopup::checkCondition() {
+    const std::string text = condition_->text().trimmed().toStdString();
+    const std::string problem =
+        text.empty() ? std::string()
+                     : FilterCondition::problem(text, view_->rows().kindOf(column_),
+                                                view_->rows().regionalSettings());
+    message_->setText(QString::fromStdString(problem));
+    message_->setVisible(!problem.empty());
+}
+
+void GridFilterPopup::useRange() {
+    if (!from_ || !to_) return;
+    const QString format = qtDateFormat(view_->rows().regionalSettings().shortDateFormat);
+    QDate a = from_->date(), b = to_->date();
+    if (b < a) std::swap(a, b);
+    condition_->setText("between " + a.toString(format) + " and " + b.toString(format));
+}
+
 void GridFilterPopup::accept() {
-    ColumnFilter f;
-    if (!model_->allChecked()) {
-        f.byValues = true;
-        f.blanks = model_->blanksChecked();
-        for (std::string_view v : model_->checkedValues()) f.values.emplace_back(v);
+    checkCondition();
+    if (message_->isVisible()) {
+        condition_->setFocus();
+        return;
     }
+    ColumnFilter f = model_->filter();
     f.condition = condition_->text().trimmed().toStdString();
     view_->setColumnFilter(column_, std::move(f));
     close();

@@ -4,43 +4,83 @@
 #include <string>
 
 #include "controls/grid/GridTableView.h"
+#include "controls/grid/TextFold.h"
 
 namespace vantrel::grid {
 
 GridFilterValueModel::GridFilterValueModel(const GridTableView* view, int column, QObject* parent)
     : QAbstractListModel(parent), view_(view), column_(column) {
     values_ = view->rows().distinctValues(column, hasBlanks_);
-    std::size_t entries = values_.size() + (hasBlanks_ ? 1 : 0);
     auto it = view->rows().filters().find(column);
-    if (it == view->rows().filters().end() || !it->second.byValues) {
-        checked_.assign(entries, 1);
+    if (it == view->rows().filters().end() || !(it->second.byValues || it->second.nonBlanks)) {
+        checked_.assign(values_.size(), 1);
+        blanks_ = true;
+    } else if (!it->second.byValues) {  // non-blanks
+        checked_.assign(values_.size(), 1);
+        blanks_ = false;
     } else {
         const ColumnFilter& f = it->second;
-        checked_.assign(entries, 0);
-        if (hasBlanks_) checked_[0] = f.blanks;
-        for (std::size_t i = 0; i < values_.size(); ++i)
-            checked_[i + (hasBlanks_ ? 1 : 0)] =
-                std::find(f.values.begin(), f.values.end(), values_[i]) != f.values.end();
+        blanks_ = f.blanks;
+        checked_.assign(values_.size(), 0);
+        if (!f.values.empty()) {
+            std::unordered_set<std::string_view> in(f.values.begin(), f.values.end());
+            for (std::size_t i = 0; i < values_.size(); ++i) checked_[i] = in.contains(values_[i]);
+        }
     }
     checkedCount_ = static_cast<int>(std::count(checked_.begin(), checked_.end(), 1));
 }
 
+int GridFilterValueModel::fixedRows() const {
+    if (searching_) return 1;
+    return 1 + (hasBlanks_ ? 1 : 0) + (hasBlanks_ && !values_.empty() ? 1 : 0);
+}
+
 int GridFilterValueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(checked_.size()) + 1;
+    if (parent.isValid()) return 0;
+    return fixedRows() + static_cast<int>(searching_ ? found_.size() : values_.size());
+}
+
+GridFilterValueModel::Entry GridFilterValueModel::entryAt(int row, int& value) const {
+    value = -1;
+    if (row == 0) return Entry::All;
+    if (!searching_ && hasBlanks_) {
+        if (row == 1) return Entry::Blanks;
+        if (row == 2 && !values_.empty()) return Entry::NonBlanks;
+    }
+    const int i = row - fixedRows();
+    value = searching_ ? found_[i] : i;
+    return Entry::Value;
+}
+
+Qt::CheckState GridFilterValueModel::stateOf(int checkedCount, int count) const {
+    if (checkedCount == count) return Qt::Checked;
+    return checkedCount == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
 }
 
 QVariant GridFilterValueModel::data(const QModelIndex& index, int role) const {
     int r = index.row();
     if (!index.isValid() || r < 0 || r >= rowCount()) return {};
-    if (role == Qt::DisplayRole) {
-        if (r == 0) return QStringLiteral("(All)");
-        if (hasBlanks_ && r == 1) return QStringLiteral("(Blanks)");
-        return view_->valueText(column_, values_[r - fixedRows()]);
+    int value;
+    const Entry e = entryAt(r, value);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (e) {
+            case Entry::All: return kAll;
+            case Entry::Blanks: return kBlanks;
+            case Entry::NonBlanks: return kNonBlanks;
+            case Entry::Value: return view_->valueText(column_, values_[value]);
+        }
     }
     if (role == Qt::CheckStateRole) {
-        bool on = r == 0 ? allChecked() : checked_[r - 1] != 0;
-        if (r == 0 && !on && checkedCount_ > 0) return Qt::PartiallyChecked;
-        return on ? Qt::Checked : Qt::Unchecked;
+        const int values = static_cast<int>(values_.size());
+        switch (e) {
+            case Entry::All:
+                if (searching_) return stateOf(foundChecked_, static_cast<int>(found_.size()));
+                return stateOf(checkedCount_ + (hasBlanks_ && blanks_ ? 1 : 0),
+                               values + (hasBlanks_ ? 1 : 0));
+            case Entry::Blanks: return blanks_ ? Qt::Checked : Qt::Unchecked;
+            case Entry::NonBlanks: return stateOf(checkedCount_, values);
+            case Entry::Value: return checked_[value] ? Qt::Checked : Qt::Unchecked;
+        }
     }
     return {};
 }
@@ -50,23 +90,36 @@ Qt::ItemFlags GridFilterValueModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void GridFilterValueModel::setEntry(int entry, bool checked) {
-    if ((checked_[entry] != 0) == checked) return;
-    checked_[entry] = checked;
+void GridFilterValueModel::setValue(int value, bool checked) {
+    if ((checked_[value] != 0) == checked) return;
+    checked_[value] = checked;
     checkedCount_ += checked ? 1 : -1;
 }
 
 bool GridFilterValueModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::CheckStateRole) return false;
-    bool on = value.toInt() != Qt::Unchecked;
-    if (index.row() == 0) {
-        for (std::size_t e = 0; e < checked_.size(); ++e) setEntry(static_cast<int>(e), on);
-        emit dataChanged(this->index(0), this->index(rowCount() - 1));
-    } else {
-        setEntry(index.row() - 1, on);
-        emit dataChanged(index, index);
-        emit dataChanged(this->index(0), this->index(0));
+    const bool on = value.toInt() != Qt::Unchecked;
+    int v;
+    switch (entryAt(index.row(), v)) {
+        case Entry::All:
+            if (searching_) {
+                for (int32_t f : found_) setValue(f, on);
+                foundChecked_ = on ? static_cast<int>(found_.size()) : 0;
+            } else {
+                for (std::size_t i = 0; i < values_.size(); ++i) setValue(static_cast<int>(i), on);
+                blanks_ = on;
+            }
+            break;
+        case Entry::Blanks: blanks_ = on; break;
+        case Entry::NonBlanks:
+            for (std::size_t i = 0; i < values_.size(); ++i) setValue(static_cast<int>(i), on);
+            break;
+        case Entry::Value:
+            if (searching_ && (checked_[v] != 0) != on) foundChecked_ += on ? 1 : -1;
+            setValue(v, on);
+            break;
     }
+    emit dataChanged(this->index(0), this->index(rowCount() - 1));
     return true;
 }
 
@@ -83,15 +136,57 @@ bool GridFilterValueModel::setChecked(const QString& text, bool checked) {
     return false;
 }
 
+void GridFilterValueModel::setSearch(const QString& text) {
+    beginResetModel();
+    if (text.isEmpty()) {
+        if (searching_) {
+            checked_ = std::move(beforeSearch_);
+            beforeSearch_ = {};
+            checkedCount_ = static_cast<int>(std::count(checked_.begin(), checked_.end(), 1));
+        }
+        searching_ = false;
+        found_ = {};
+    } else {
+        if (!searching_) beforeSearch_ = checked_;
+        searching_ = true;
+        found_.clear();
+        const FoldedText needle(text);
+        // Texts are searched in place; other values as they are shown.
+        const CellKind kind = view_->rows().kindOf(column_);
+        const bool raw = kind == CellKind::Text || kind == CellKind::Plain;
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            if (raw ? needle.in(values_[i]) : needle.in(view_->valueText(column_, values_[i])))
+                found_.push_back(static_cast<int32_t>(i));
+        std::fill(checked_.begin(), checked_.end(), 0);
+        for (int32_t f : found_) checked_[f] = 1;
+        checkedCount_ = foundChecked_ = static_cast<int>(found_.size());
+    }
+    endResetModel();
+}
+
 bool GridFilterValueModel::allChecked() const {
-    return checkedCount_ == static_cast<int>(checked_.size());
+    return !searching_ && checkedCount_ == static_cast<int>(values_.size()) &&
+           (!hasBlanks_ || blanks_);
 }
 
 std::vector<std::string_view> GridFilterValueModel::checkedValues() const {
     std::vector<std::string_view> out;
     for (std::size_t i = 0; i < values_.size(); ++i)
-        if (checked_[i + (hasBlanks_ ? 1 : 0)]) out.push_back(values_[i]);
+        if (checked_[i]) out.push_back(values_[i]);
     return out;
+}
+
+ColumnFilter GridFilterValueModel::filter() const {
+    ColumnFilter f;
+    if (allChecked()) return f;
+    if (!searching_ && checkedCount_ == static_cast<int>(values_.size()) && checkedCount_ > 0) {
+        f.nonBlanks = true;  // every value but no blank: no list of them all
+        return f;
+    }
+    f.byValues = true;
+    f.blanks = !searching_ && blanksChecked();
+    for (std::string_view v : checkedValues()) f.values.emplace_back(v);
+    return f;
 }
 
 }  // namespace vantrel::grid

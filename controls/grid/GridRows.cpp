@@ -4,7 +4,9 @@
 #include <cstring>
 #include <numeric>
 
+#include "common/Error.h"
 #include "controls/grid/CellFormat.h"
+#include "controls/grid/FilterCondition.h"
 
 namespace vantrel::grid {
 
@@ -56,10 +58,16 @@ struct LevelKeys {
     std::vector<uint64_t> key;
 };
 
-LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int field) {
+LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int field,
+                    const std::vector<uint32_t>* ranks) {
     LevelKeys k;
     k.field = field;
     if (field < 0 || index.empty()) return k;
+    if (ranks) {  // texts: the rank of the value in the collation's order, one key per value
+        k.key.assign(static_cast<std::size_t>(r.rowCount()), 0);
+        for (int32_t row : index) k.key[row] = (*ranks)[row];
+        return k;
+    }
     k.numeric = sortsAsNumber(r.columnType(field));
     std::size_t common = 0;  // length of the prefix every non-null text value shares
     if (!k.numeric) {
@@ -140,77 +148,6 @@ bool sameValue(const pg::Result& r, const LevelKeys& k, int32_t a, int32_t b) {
     return da == db;
 }
 
-enum class Op { Contains, Eq, Ne, Lt, Le, Gt, Ge };
-
-struct Condition {
-    Op op = Op::Contains;
-    std::string operand;
-    bool numeric = false;
-    double number = 0;
-};
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-Condition parseCondition(std::string_view text, bool numericColumn) {
-    Condition c;
-    text = trim(text);
-    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
-                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
-    for (auto& [sym, op] : ops) {
-        if (text.starts_with(sym)) {
-            c.op = op;
-            text = trim(text.substr(std::strlen(sym)));
-            break;
-        }
-    }
-    c.operand = std::string(text);
-    if (c.op != Op::Contains && numericColumn) c.numeric = parseNumber(c.operand, c.number);
-    return c;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool containsNoCase(std::string_view hay, std::string_view needle) {
-    if (needle.empty()) return true;
-    auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
-                          [](char a, char b) { return lower(a) == lower(b); });
-    return it != hay.end();
-}
-
-bool matches(const Condition& c, std::string_view v) {
-    if (c.op == Op::Contains) return containsNoCase(v, c.operand);
-    int cmp;
-    if (c.numeric) {
-        double d;
-        if (!parseNumber(v, d)) return false;
-        cmp = d < c.number ? -1 : d > c.number ? 1 : 0;
-    } else {
-        int r = v.compare(c.operand);
-        cmp = r < 0 ? -1 : r > 0 ? 1 : 0;
-    }
-    switch (c.op) {
-        case Op::Eq:
-            return cmp == 0;
-        case Op::Ne:
-            return cmp != 0;
-        case Op::Lt:
-            return cmp < 0;
-        case Op::Le:
-            return cmp <= 0;
-        case Op::Gt:
-            return cmp > 0;
-        case Op::Ge:
-            return cmp >= 0;
-        case Op::Contains:
-            break;
-    }
-    return false;
-}
-
 struct SvHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -222,8 +159,84 @@ struct PreparedFilter {
     const ColumnFilter* filter = nullptr;
     std::unordered_set<std::string, SvHash, std::equal_to<>> values;
     bool hasCondition = false;
-    Condition condition;
+    FilterCondition condition;
 };
+
+// The distinct non-null values of a column: the first row holding each, and for every row the
+// number of its value from 1 (0 for null). The values are read in the result's order through an
+// open-addressing table of row numbers (a million distinct values must not mean a million
+// allocations).
+std::vector<int32_t> distinctRows(const pg::Result& r, int field, std::vector<uint32_t>* idOfRow) {
+    struct Slot {
+        uint32_t tag = 0;  // high bits of the hash, compared before the text
+        int32_t row = -1;  // -1: empty
+        uint32_t id = 0;
+    };
+    const int n = r.isNull() ? 0 : r.rowCount();
+    std::vector<int32_t> first;
+    if (idOfRow) idOfRow->assign(static_cast<std::size_t>(n), 0);
+    std::size_t capacity = 16;
+    while (capacity < 2 * static_cast<std::size_t>(n)) capacity <<= 1;
+    std::vector<Slot> table(capacity);
+    const std::size_t mask = capacity - 1;
+    for (int row = 0; row < n; ++row) {
+        if (r.isNull(row, field)) continue;
+        const std::string_view v = r.value(row, field);
+        const std::size_t h = std::hash<std::string_view>{}(v);
+        const auto tag = static_cast<uint32_t>(h >> 32);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.row < 0) {
+                first.push_back(row);
+                slot = {tag, row, static_cast<uint32_t>(first.size())};
+                if (idOfRow) (*idOfRow)[row] = slot.id;
+                break;
+            }
+            if (slot.tag == tag && r.value(slot.row, field) == v) {
+                if (idOfRow) (*idOfRow)[row] = slot.id;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+// Ranks of a text column's values in the collation's order, by row; 0 for null. Each distinct
+// value's sort key is made once; the keys are ordered by their 8 bytes after the prefix all
+// share, then by the rest, then by the value's bytes, so that distinct values keep distinct
+// ranks.
+std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Collation& collation) {
+    std::vector<uint32_t> rank;
+    const std::vector<int32_t> first = distinctRows(r, field, &rank);
+    const std::size_t n = first.size();
+    std::string keys;
+    std::vector<uint32_t> offset(n + 1, 0);
+    for (std::size_t d = 0; d < n; ++d) {
+        collation.appendKey(r.value(first[d], field), keys);
+        offset[d + 1] = static_cast<uint32_t>(keys.size());
+    }
+    auto key = [&](std::size_t d) {
+        return std::string_view(keys).substr(offset[d], offset[d + 1] - offset[d]);
+    };
+    std::size_t common = n ? key(0).size() : 0;
+    for (std::size_t d = 1; d < n && common > 0; ++d) sharePrefix(key(0), key(d), common);
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(n);
+    for (std::size_t d = 0; d < n; ++d) {
+        bool unused = false;
+        keyed[d] = {textKey(key(d), common, unused), static_cast<uint32_t>(d)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        const std::string_view ka = key(a.second), kb = key(b.second);
+        if (int c = ka.compare(kb); c != 0) return c < 0;
+        return r.value(first[a.second], field) < r.value(first[b.second], field);
+    });
+    keys = {};
+    std::vector<uint32_t> rankOfId(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) rankOfId[keyed[i].second + 1] = static_cast<uint32_t>(i + 1);
+    for (uint32_t& v : rank) v = rankOfId[v];
+    return rank;
+}
 
 }  // namespace
 
@@ -241,17 +254,53 @@ std::string_view GridRows::value(int row, int column) const {
     return f < 0 ? std::string_view() : result_.value(row, f);
 }
 
+CellKind GridRows::kindOf(int column) const {
+    int f = fieldOf(column);
+    return f < 0 ? CellKind::Plain : cellKindFor(result_.columnType(f));
+}
+
+void GridRows::setRegionalSettings(const RegionalSettings& settings) {
+    const bool newCollation = settings.collation != settings_.collation;
+    settings_ = settings;
+    if (newCollation) {
+        collation_ = std::make_unique<Collation>(settings.collation);
+        ranks_.clear();
+    }
+    // Conditions are read in the new format; a condition that no longer reads is dropped.
+    for (auto it = filters_.begin(); it != filters_.end();) {
+        if (!it->second.condition.empty() &&
+            !FilterCondition::problem(it->second.condition, kindOf(it->first), settings_).empty())
+            it->second.condition.clear();
+        it = it->second.active() ? std::next(it) : filters_.erase(it);
+    }
+    rebuild();
+}
+
 void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
     result_ = std::move(result);
     fieldOf_ = std::move(fieldOfColumn);
+    ranks_.clear();
     rebuild();
 }
 
 void GridRows::clear() {
     result_ = pg::Result();
+    ranks_.clear();
     index_ = {};
     groupList_ = {};
     display_ = {};
+}
+
+const std::vector<uint32_t>& GridRows::textRanks(int field) const {
+    for (std::size_t i = 0; i < ranks_.size(); ++i) {
+        if (ranks_[i].first != field) continue;
+        std::rotate(ranks_.begin() + static_cast<std::ptrdiff_t>(i),
+                    ranks_.begin() + static_cast<std::ptrdiff_t>(i) + 1, ranks_.end());
+        return ranks_.back().second;
+    }
+    if (ranks_.size() >= 2) ranks_.erase(ranks_.begin());
+    ranks_.emplace_back(field, collationRanks(result_, field, *collation_));
+    return ranks_.back().second;
 }
 
 void GridRows::setSortLevels(std::vector<SortLevel> levels) {
@@ -265,6 +314,10 @@ void GridRows::setGroupLevels(std::vector<SortLevel> levels) {
 }
 
 void GridRows::setFilter(int column, ColumnFilter filter) {
+    if (!filter.condition.empty()) {
+        std::string problem = FilterCondition::problem(filter.condition, kindOf(column), settings_);
+        if (!problem.empty()) throw Error(problem);
+    }
     if (filter.active())
         filters_[column] = std::move(filter);
     else
@@ -282,6 +335,7 @@ bool GridRows::passes(int row) const {
         int field = fieldOf(column);
         bool null = field < 0 || result_.isNull(row, field);
         std::string_view v = null ? std::string_view() : result_.value(row, field);
+        if (f.nonBlanks && null) return false;
         if (f.byValues) {
             bool in =
                 null ? f.blanks : std::find(f.values.begin(), f.values.end(), v) != f.values.end();
@@ -289,8 +343,8 @@ bool GridRows::passes(int row) const {
         }
         if (!f.condition.empty()) {
             if (null) return false;
-            bool numeric = field >= 0 && sortsAsNumber(result_.columnType(field));
-            if (!matches(parseCondition(f.condition, numeric), v)) return false;
+            if (!FilterCondition(f.condition, kindOf(column), settings_, collation_.get()).matches(v))
+                return false;
         }
     }
     return true;
@@ -312,14 +366,17 @@ void GridRows::rebuild() {
             if (f.byValues) p.values.insert(f.values.begin(), f.values.end());
             p.hasCondition = !f.condition.empty();
             if (p.hasCondition)
-                p.condition = parseCondition(
-                    f.condition, p.field >= 0 && sortsAsNumber(result_.columnType(p.field)));
+                p.condition = FilterCondition(f.condition, kindOf(column), settings_, collation_.get());
             prepared.push_back(std::move(p));
         }
         for (int row = 0; row < n; ++row) {
             bool ok = true;
             for (auto& p : prepared) {
                 bool null = p.field < 0 || result_.isNull(row, p.field);
+                if (null && (p.filter->nonBlanks || p.hasCondition)) {
+                    ok = false;
+                    break;
+                }
                 if (p.filter->byValues) {
                     if (null ? !p.filter->blanks
                              : p.values.find(result_.value(row, p.field)) == p.values.end()) {
@@ -327,8 +384,7 @@ void GridRows::rebuild() {
                         break;
                     }
                 }
-                if (p.hasCondition &&
-                    (null || !matches(p.condition, result_.value(row, p.field)))) {
+                if (p.hasCondition && !p.condition.matches(result_.value(row, p.field))) {
                     ok = false;
                     break;
                 }
@@ -346,7 +402,11 @@ void GridRows::rebuild() {
             levels.push_back(s);
     // The keys are read while the index is in the result's order; they live until grouped.
     std::vector<LevelKeys> keys;
-    for (const SortLevel& l : levels) keys.push_back(levelKeys(index_, result_, fieldOf(l.column)));
+    for (const SortLevel& l : levels) {
+        const int field = fieldOf(l.column);
+        const bool text = field >= 0 && kindOf(l.column) == CellKind::Text && !index_.empty();
+        keys.push_back(levelKeys(index_, result_, field, text ? &textRanks(field) : nullptr));
+    }
     for (std::size_t l = levels.size(); l-- > 0;)
         sortPass(index_, result_, keys[l], levels[l].descending);
 
@@ -509,38 +569,22 @@ std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull
         hasNull = n > 0;
         return out;
     }
-    // 1. The distinct texts, read in the result's order through an open-addressing table of
-    //    row numbers (a million distinct values must not mean a million allocations).
-    struct Slot {
-        uint32_t tag = 0;  // high bits of the hash, compared before the text
-        int32_t row = -1;  // -1: empty
-    };
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n)) capacity <<= 1;
-    std::vector<Slot> table(capacity);
-    const std::size_t mask = capacity - 1;
-    for (int row = 0; row < n; ++row) {
-        if (result_.isNull(row, field)) {
-            hasNull = true;
-            continue;
-        }
-        const std::string_view v = result_.value(row, field);
-        const std::size_t h = std::hash<std::string_view>{}(v);
-        const auto tag = static_cast<uint32_t>(h >> 32);
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& slot = table[i];
-            if (slot.row < 0) {
-                slot = {tag, row};
-                out.push_back(v);
-                break;
-            }
-            if (slot.tag == tag && result_.value(slot.row, field) == v) break;
-        }
+    for (int row = 0; row < n && !hasNull; ++row) hasNull = result_.isNull(row, field);
+    // Texts: one value per rank, in the collation's order.
+    if (kindOf(column) == CellKind::Text) {
+        const std::vector<uint32_t>& rank = textRanks(field);
+        uint32_t most = 0;
+        for (uint32_t v : rank) most = std::max(most, v);
+        std::vector<int32_t> rowOfRank(most + 1, -1);
+        for (int row = 0; row < n; ++row)
+            if (rank[row] && rowOfRank[rank[row]] < 0) rowOfRank[rank[row]] = row;
+        out.reserve(most);
+        for (uint32_t k = 1; k <= most; ++k) out.push_back(result_.value(rowOfRank[k], field));
+        return out;
     }
-    table = {};
-
-    // 2. In the column's order, by the same keys as a sort; numbers written differently ("1",
-    //    "1.0") share a key and are ordered by their text.
+    // Other columns in their order, by the same keys as a sort; numbers written differently
+    // ("1", "1.0") share a key and are ordered by their text.
+    for (int32_t row : distinctRows(result_, field, nullptr)) out.push_back(result_.value(row, field));
     const bool numeric = sortsAsNumber(result_.columnType(field));
     std::size_t common = 0;
     if (!numeric && !out.empty()) {
@@ -574,6 +618,7 @@ std::size_t GridRows::memoryBytes() const {
                         display_.capacity() * sizeof(int32_t) +
                         groupList_.capacity() * sizeof(Group) + fieldOf_.capacity() * sizeof(int);
     for (auto& s : toggled_) bytes += s.capacity() + 32;
+    for (auto& [field, rank] : ranks_) bytes += rank.capacity() * sizeof(uint32_t);
     return bytes;
 }
 

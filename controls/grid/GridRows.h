@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "common/RegionalSettings.h"
+#include "controls/grid/CellFormat.h"
+#include "controls/grid/Collation.h"
 #include "data/pg/Result.h"
 
 namespace vantrel::grid {
@@ -18,23 +22,23 @@ struct SortLevel {
     bool operator==(const SortLevel&) const = default;
 };
 
-// The filter of one grid column: a set of checked values and/or a text condition.
-//
-// A condition is an operator followed by a value ("= x", "<> x", "< x", "<= x", "> x",
-// ">= x"), compared as numbers in numeric columns and as text otherwise; a condition without an
-// operator keeps the rows whose value contains the text, without regard to ASCII letter case.
-// Null values pass only the value list, through `blanks`.
+// The filter of one grid column: a set of checked values, or all non-null values, and/or a
+// text condition (see FilterCondition: written as the column shows its values). Null values
+// pass the value list only through `blanks`, and never a condition.
 struct ColumnFilter {
     bool byValues = false;            // only rows with a checked value pass
     std::vector<std::string> values;  // checked values, in the server's text
     bool blanks = false;              // with byValues: null values pass
     std::string condition;            // empty for none
-    bool active() const { return byValues || !condition.empty(); }
+    bool nonBlanks = false;           // "(NonBlanks)": every non-null value passes
+    bool active() const { return byValues || nonBlanks || !condition.empty(); }
 };
 
 // The rows a grid shows, over a fetched result read in place: the rows that pass the filters,
 // in the order of the sort levels, cut into groups. The result is never changed or copied;
-// the order is an index of row numbers (4 bytes a row). Grouped columns sort first.
+// the order is an index of row numbers (4 bytes a row). Grouped columns sort first. Texts sort
+// by the collation of the regional settings, through the rank of each distinct value, worked
+// out once per column and kept for the two columns sorted last.
 class GridRows {
 public:
     struct Group {
@@ -59,11 +63,20 @@ public:
 
     bool isNull(int row, int column) const;
     std::string_view value(int row, int column) const;
+    // How a column's values are shown (Plain for a column the result lacks).
+    CellKind kindOf(int column) const;
+
+    // The regional settings conditions are read in and texts are ordered by.
+    void setRegionalSettings(const RegionalSettings& settings);
+    const RegionalSettings& regionalSettings() const { return settings_; }
+    const Collation& collation() const { return *collation_; }
 
     void setSortLevels(std::vector<SortLevel> levels);
     const std::vector<SortLevel>& sortLevels() const { return sort_; }
     void setGroupLevels(std::vector<SortLevel> levels);
     const std::vector<SortLevel>& groupLevels() const { return groups_; }
+    // Throws vantrel::Error, and keeps the filters as they were, when the condition does not
+    // parse in the column's format.
     void setFilter(int column, ColumnFilter filter);
     void clearFilters();
     const std::map<int, ColumnFilter>& filters() const { return filters_; }
@@ -97,6 +110,8 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    // The ranks of a text column's values in the collation's order, by result row (0: null).
+    const std::vector<uint32_t>& textRanks(int field) const;
     void rebuild();
     void rebuildDisplay();
     std::string groupPath(const Group& g) const;
@@ -104,6 +119,9 @@ private:
 
     pg::Result result_;
     std::vector<int> fieldOf_;
+    RegionalSettings settings_;
+    std::unique_ptr<Collation> collation_ = std::make_unique<Collation>();
+    mutable std::vector<std::pair<int, std::vector<uint32_t>>> ranks_;  // by field, last used last
     std::vector<SortLevel> sort_, groups_;
     std::map<int, ColumnFilter> filters_;
     std::vector<int32_t> index_;

@@ -194,7 +194,9 @@ void GridTableView::setStyles(const GridStyleSheet& styles) {
 
 void GridTableView::setRegionalSettings(const RegionalSettings& settings) {
     regional_ = settings;
-    viewport()->update();
+    const int keep = currentRecord();
+    rows_.setRegionalSettings(settings);
+    afterRowsChanged(keep);
 }
 
 QFont GridTableView::contentFont() const {
@@ -487,7 +489,8 @@ void GridTableView::moveNext() {
 
 QString GridTableView::infoText() const {
     int p = rows_.positionAt(current_);
-    return QString("%1 of %2").arg(p + 1).arg(rows_.rowCount());
+    return QString::fromStdString(groupDigits(p + 1, regional_) + " of " +
+                                  groupDigits(rows_.rowCount(), regional_));
 }
 
 // ---- selection and clipboard ----
@@ -658,9 +661,11 @@ QString GridTableView::filterText() const {
             parts << (values.size() == 1 && !f.blanks ? name + " = " + values.front()
                                                       : name + " in (" + values.join(", ") + ")");
         }
+        if (f.nonBlanks) parts << name + " is not blank";
         if (!f.condition.empty()) {
             QString cond = QString::fromStdString(f.condition).trimmed();
-            bool hasOp = cond.startsWith('=') || cond.startsWith('<') || cond.startsWith('>');
+            bool hasOp = cond.startsWith('=') || cond.startsWith('<') || cond.startsWith('>') ||
+                         cond.startsWith(QLatin1String("between "), Qt::CaseInsensitive);
             parts << (hasOp ? name + " " + cond : name + " contains '" + cond + "'");
         }
     }

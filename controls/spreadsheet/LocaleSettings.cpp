@@ -29,6 +29,7 @@ std::string regionalPattern(const QString& qtFormat) {
 RegionalSettings regionalSettingsFromLocale(const QLocale& locale) {
     RegionalSettings rs;
     rs.decimalSeparator = locale.decimalPoint().toStdString();
+    rs.thousandSeparator = locale.groupSeparator().toStdString();
     // The pattern language has numbers only: a short format that writes month or day names
     // (the C locale's "d MMM yyyy") keeps the numeric default.
     const std::string shortDate = regionalPattern(locale.dateFormat(QLocale::ShortFormat));
@@ -37,6 +38,10 @@ RegionalSettings regionalSettingsFromLocale(const QLocale& locale) {
     rs.longTimeFormat = regionalPattern(locale.timeFormat(QLocale::LongFormat));
     if (!locale.amText().isEmpty()) rs.amText = locale.amText().toStdString();
     if (!locale.pmText().isEmpty()) rs.pmText = locale.pmText().toStdString();
+    // The C and POSIX locales name no language: the common rules.
+    const QLocale collation = locale.collation();
+    if (collation.language() != QLocale::C && collation.language() != QLocale::AnyLanguage)
+        rs.collation = collation.name().toStdString();
     return rs;
 }
 

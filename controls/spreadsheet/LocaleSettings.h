@@ -6,7 +6,8 @@
 
 namespace vantrel::spreadsheet {
 
-// The workstation's regional settings taken from a locale: its decimal point, its short date
+// The workstation's regional settings taken from a locale: its decimal point and digit group
+// separator, the language whose rules order texts (none for the C locale), its short date
 // format (the default when it writes month or day names), its long time format without a trailing
 // time-zone part, and its AM/PM words. Quoted literal text of Qt's formats is written out; true and
 // false keep the words of RegionalSettings.

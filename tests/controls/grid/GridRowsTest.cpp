@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/Error.h"
+#include "controls/grid/FilterCondition.h"
 #include "controls/grid/GridRows.h"
 #include "tests/controls/grid/ResultBuilder.h"
 
@@ -216,4 +218,187 @@ TEST(GridRowsKeysTest, GroupsHoldEqualValuesWhereverTheSortKeysCannotTell) {
     EXPECT_EQ(rows.distinctValues(1, hasNull),
               (std::vector<std::string_view>{"-0", "0", "1", "1.0", "2"}));
     EXPECT_FALSE(hasNull);
+}
+
+namespace {
+
+RegionalSettings romanianRegion() {
+    RegionalSettings rs;
+    rs.decimalSeparator = ",";
+    rs.thousandSeparator = ".";
+    rs.shortDateFormat = "dd.MM.yyyy";
+    rs.longTimeFormat = "HH:mm:ss";
+    rs.collation = "ro_RO";
+    return rs;
+}
+
+RegionalSettings usRegion() {
+    RegionalSettings rs;
+    rs.decimalSeparator = ".";
+    rs.thousandSeparator = ",";
+    rs.shortDateFormat = "M/d/yyyy";
+    rs.longTimeFormat = "h:mm:ss AP";
+    rs.collation = "en_US";
+    return rs;
+}
+
+// One column of each kind a condition reads differently.
+enum TypedCol { Name, Amount, Day, At, Clock, Ok };
+
+pg::Result typedRows() {
+    return makeResult({{"name", oid::Varchar, 54},
+                       {"amount", oid::Numeric},
+                       {"day", oid::Date},
+                       {"at", oid::Timestamp},
+                       {"clock", oid::Time},
+                       {"ok", oid::Bool}},
+                      {{"Șase", "1.5", "2024-01-10", "2024-01-10 08:30:00", "08:30:00", "t"},
+                       {"sapte", "1234.5", "2048-08-23", "2024-01-10 00:00:00", "17:05:09", "f"},
+                       {"Zece", "-2", "2023-12-31", "2024-01-09 23:59:59", "00:00:00", "t"},
+                       {"bere", "15", "2024-01-09", "2024-01-11 00:00:00", "12:00:00", std::nullopt},
+                       {"ȘASE", "0.25", std::nullopt, "2024-01-12 10:00:00", "23:59:59", "f"}});
+}
+
+}  // namespace
+
+TEST(GridRowsConditionTest, ConditionsReadTheShownFormatOfTheirColumn) {
+    const RegionalSettings ro = romanianRegion(), us = usRegion();
+    struct Case {
+        const RegionalSettings* region;
+        int column;
+        std::string condition;
+        std::vector<int> kept;
+    } cases[] = {
+        {&ro, Day, "< 10.01.2024", {2, 3}},
+        {&ro, Day, "23.08.2048", {1}},  // contains, as the date is shown
+        {&ro, Day, "< 2024-01-10", {2, 3}},
+        {&ro, Day, "between 09.01.2024 and 10.01.2024", {0, 3}},
+        {&ro, Day, "BETWEEN 1.1.24 AND 9.1.24", {3}},
+        {&ro, Amount, "= 1,5", {0}},
+        {&ro, Amount, "> 1.000", {1}},
+        {&ro, Amount, ">= 1.234,5", {1}},
+        {&ro, Amount, "< -1", {2}},
+        {&ro, Amount, "1,5", {0}},  // contains, as shown: 1,5 (not 1234,5)
+        {&ro, At, "= 10.01.2024", {0, 1}},  // a date stands for its whole day
+        {&ro, At, "> 10.01.2024", {3, 4}},
+        {&ro, At, "<= 10.01.2024", {0, 1, 2}},
+        {&ro, At, "< 10.01.2024 08:30", {1, 2}},
+        {&ro, At, "between 09.01.2024 and 11.01.2024", {0, 1, 2, 3}},
+        {&ro, Clock, "> 12:00", {1, 4}},
+        {&ro, Clock, ">= 12:00:00", {1, 3, 4}},
+        {&ro, Ok, "= True", {0, 2}},
+        {&ro, Ok, "<> true", {1, 4}},
+        {&ro, Name, "șase", {0, 4}},  // Unicode case folding
+        {&ro, Name, "= șAsE", {0, 4}},
+        {&ro, Name, "< t", {0, 1, 3, 4}},  // ș sorts between s and t
+        {&ro, Name, "between b and sz", {1, 3}},
+        {&us, Day, "< 1/10/2024", {2, 3}},
+        {&us, Day, "8/23/2048", {1}},
+        {&us, Amount, "> 1,000", {1}},
+        {&us, Amount, "= 1.5", {0}},
+        {&us, Clock, "> 12:00 PM", {1, 4}},
+        {&us, Clock, "< 8:30 am", {2}},
+    };
+    for (const Case& c : cases) {
+        GridRows rows;
+        rows.setRegionalSettings(*c.region);
+        rows.setResult(typedRows(), {0, 1, 2, 3, 4, 5});
+        rows.setFilter(c.column, ColumnFilter{false, {}, false, c.condition});
+        std::vector<int> kept;
+        for (int p = 0; p < rows.rowCount(); ++p) kept.push_back(rows.rowAt(p));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept) << c.condition;
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(rows.passes(row), rows.positionOf(row) >= 0) << c.condition << " " << row;
+    }
+}
+
+TEST(GridRowsConditionTest, AConditionThatDoesNotReadIsRefusedWithAMessage) {
+    const RegionalSettings ro = romanianRegion();
+    struct Case {
+        int column;
+        std::string condition;
+        std::string message;
+    } cases[] = {
+        {Amount, "= 1.5", "\"1.5\" is not a number written like 1.234,5"},
+        {Amount, "> abc", "\"abc\" is not a number written like 1.234,5"},
+        {Day, "< 10/01/2024", "\"10/01/2024\" is not a date in the form dd.MM.yyyy"},
+        {Day, "= 31.02.2024", "\"31.02.2024\" is not a date in the form dd.MM.yyyy"},
+        {Day, "<", "A value is missing after \"<\""},
+        {Day, "between 01.01.2024", "Write a range as: between 01.01.2024 and 31.01.2024"},
+        {Clock, "> 25:00", "\"25:00\" is not a time in the form HH:mm:ss"},
+        {At, "= 10.01.2024 8", "\"10.01.2024 8\" is not a date in the form dd.MM.yyyy, with or without a time HH:mm:ss"},
+        {Ok, "> True", "Check values are compared only with = and <>, for example = True"},
+        {Ok, "= maybe", "\"maybe\" is not True or False"},
+    };
+    GridRows rows;
+    rows.setRegionalSettings(ro);
+    rows.setResult(typedRows(), {0, 1, 2, 3, 4, 5});
+    rows.setFilter(Name, ColumnFilter{false, {}, false, "e"});
+    const int kept = rows.rowCount();
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilterCondition::problem(c.condition, rows.kindOf(c.column), ro), c.message);
+        try {
+            rows.setFilter(c.column, ColumnFilter{false, {}, false, c.condition});
+            ADD_FAILURE() << c.condition << " was taken";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(rows.filters().size(), 1u);  // the filters stay as they were
+        EXPECT_EQ(rows.rowCount(), kept);
+    }
+}
+
+TEST(GridRowsConditionTest, NonBlanksKeepsEveryValueAndNoNull) {
+    GridRows rows;
+    rows.setResult(typedRows(), {0, 1, 2, 3, 4, 5});
+    ColumnFilter f;
+    f.nonBlanks = true;
+    rows.setFilter(Day, f);
+    EXPECT_EQ(rows.rowCount(), 4);
+    EXPECT_FALSE(rows.passes(4));
+}
+
+TEST(GridRowsCollationTest, TextsSortByTheRegionsCollationStablyAndNumbersDatesAsBefore) {
+    const pg::Result r = makeResult({{"name", oid::Varchar, 54}, {"n", oid::Int4}},
+                                    {{"b", "10"},
+                                     {"Z", "9"},
+                                     {"ș", "100"},
+                                     {"z", "-1"},
+                                     {"sz", "9"},
+                                     {"t", "1"},
+                                     {"a", "2"},
+                                     {"șa", "3"},
+                                     {std::nullopt, "4"},
+                                     {"b", "5"}});
+    auto sorted = [&](const std::string& collation, int column, bool descending) {
+        RegionalSettings rs;
+        rs.collation = collation;
+        GridRows rows;
+        rows.setRegionalSettings(rs);
+        rows.setResult(r, {0, 1});
+        rows.setSortLevels({{column, descending}});
+        std::vector<int> out;
+        for (int p = 0; p < rows.rowCount(); ++p) out.push_back(rows.rowAt(p));
+        return out;
+    };
+    // Romanian: ș is a letter after s; the common rules put "șa" before "sz". Equal values
+    // keep the server's order (the two "b" rows) both ways.
+    EXPECT_EQ(sorted("ro_RO", 0, false), (std::vector<int>{8, 6, 0, 9, 4, 2, 7, 5, 3, 1}));
+    EXPECT_EQ(sorted("", 0, false), (std::vector<int>{8, 6, 0, 9, 2, 7, 4, 5, 3, 1}));
+    EXPECT_EQ(sorted("ro_RO", 0, true), (std::vector<int>{1, 3, 5, 7, 2, 4, 0, 9, 6, 8}));
+    EXPECT_EQ(sorted("ro_RO", 1, false), (std::vector<int>{3, 5, 6, 7, 8, 9, 1, 4, 0, 2}));
+
+    // The filter list and the groups follow the same order.
+    RegionalSettings rs;
+    rs.collation = "ro_RO";
+    GridRows rows;
+    rows.setRegionalSettings(rs);
+    rows.setResult(r, {0, 1});
+    bool hasNull = false;
+    EXPECT_EQ(rows.distinctValues(0, hasNull),
+              (std::vector<std::string_view>{"a", "b", "sz", "ș", "șa", "t", "z", "Z"}));
+    rows.setGroupLevels({{0, false}});
+    EXPECT_EQ(rows.groupCount(), 9);
+    EXPECT_EQ(rows.group(2).count, 2);  // b
 }

@@ -52,6 +52,14 @@ GridStyleSheet sheet() {
     return s;
 }
 
+RegionalSettings romanian() {
+    RegionalSettings rs;
+    rs.decimalSeparator = ",";
+    rs.thousandSeparator = ".";
+    rs.collation = "ro_RO";
+    return rs;
+}
+
 pg::Result fiveRows() {
     return makeResult({{"serial_no", oid::Varchar, 54},
                        {"articol", oid::Varchar, 54},
@@ -147,20 +155,21 @@ TEST_F(GridViewTest, NavigatorInformationPanelAndButtons) {
     EXPECT_EQ(nav->infoText(), "0 of 0");
     std::vector<std::vector<test::Cell>> rows;
     for (int i = 0; i < 1200; ++i) rows.push_back({"S" + std::to_string(i)});
+    view->setRegionalSettings(romanian());  // digits grouped by the regional settings
     view->setResult(makeResult({{"serial_no", oid::Varchar, 54}}, rows));
-    EXPECT_EQ(nav->infoText(), "1 of 1200");
+    EXPECT_EQ(nav->infoText(), "1 of 1.200");
     view->setCurrentPosition(4);
-    EXPECT_EQ(nav->infoText(), "5 of 1200");
+    EXPECT_EQ(nav->infoText(), "5 of 1.200");
     nav->button("Next")->click();
-    EXPECT_EQ(nav->infoText(), "6 of 1200");
+    EXPECT_EQ(nav->infoText(), "6 of 1.200");
     nav->button("Prior")->click();
     nav->button("Prior")->click();
-    EXPECT_EQ(nav->infoText(), "4 of 1200");
+    EXPECT_EQ(nav->infoText(), "4 of 1.200");
     nav->button("Last")->click();
-    EXPECT_EQ(nav->infoText(), "1200 of 1200");
+    EXPECT_EQ(nav->infoText(), "1.200 of 1.200");
     EXPECT_FALSE(nav->button("Next")->isEnabled());
     nav->button("First")->click();
-    EXPECT_EQ(nav->infoText(), "1 of 1200");
+    EXPECT_EQ(nav->infoText(), "1 of 1.200");
     EXPECT_EQ(view->currentRecord(), 0);
     view->clear();
     EXPECT_EQ(nav->infoText(), "0 of 0");
@@ -260,8 +269,9 @@ TEST_F(GridViewTest, FilterDropDownListsValuesAndTakesACondition) {
     GridFilterPopup* popup = view->filterPopup();
     ASSERT_TRUE(popup);
     GridFilterValueModel* m = popup->valueModel();
-    ASSERT_EQ(m->rowCount(), 4);  // (All), (Blanks), A, B
+    ASSERT_EQ(m->rowCount(), 5);  // (All), (Blanks), (NonBlanks), A, B
     EXPECT_EQ(m->data(m->index(1), Qt::DisplayRole).toString(), "(Blanks)");
+    EXPECT_EQ(m->data(m->index(2), Qt::DisplayRole).toString(), "(NonBlanks)");
     // A click on an entry's text checks or unchecks it, as does Space.
     QListView* list = popup->valueList();
     auto clickText = [&](int row) {
@@ -270,9 +280,9 @@ TEST_F(GridViewTest, FilterDropDownListsValuesAndTakesACondition) {
     };
     clickText(0);  // (All) off
     EXPECT_EQ(m->data(m->index(0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    clickText(3);  // B on
-    clickText(3);  // and off again
-    list->setCurrentIndex(m->index(2));
+    clickText(4);  // B on
+    clickText(4);  // and off again
+    list->setCurrentIndex(m->index(3));
     QTest::keyClick(list, Qt::Key_Space);  // A on
     EXPECT_EQ(m->data(m->index(0), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
     popup->accept();

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+
+#include <ostream>
+
+// QString in GoogleTest's messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vantrel::test {
 
