@@ -12,6 +12,7 @@ packages=(
 )
 [ "${1:-}" = "--demo" ] && packages+=(xvfb xauth)
 [ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time)
+[ "${1:-}" = "--package" ] && packages+=(lintian desktop-file-utils appstream binutils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
