@@ -68,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Parser::moveReferences(text, 3 - line, line - 2).size() > 3 * text.size() + 8)
             std::abort();
     }
-    host.engine.evaluateAll(host);
+    try {
+        host.engine.evaluateAll(host);
+    } catch (const vantrel::workbook::formula::WorkLimitError&) {
+        return 0;  // a pass past its budget stops without results
+    }
     std::string out;
     for (std::uint32_t id = 0; id < host.engine.size(); ++id) {
         out = host.engine.text(id);

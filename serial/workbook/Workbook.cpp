@@ -136,7 +136,11 @@ Value Workbook::cellValue(int s, int row, int column) const {
     case Cell::Type::Boolean: return Value::ofBoolean(c->payload != 0);
     case Cell::Type::Error:
         return Value::ofError(static_cast<ErrorValue>(std::min<std::uint64_t>(c->payload, 6)));
-    default: return engine_.result(c->id());
+    default: {
+        // A formula without a result is a 0 to everything but its own cell's text.
+        const Value& r = engine_.result(c->id());
+        return r.type == Value::Type::None ? Value::ofNumber(0) : r;
+    }
     }
 }
 
@@ -237,34 +241,37 @@ Cell& Workbook::cellForWrite(int s, int row, int column) {
 
 void Workbook::setText(int s, int row, int column, std::string_view text) {
     checkCellsEditable(s, row, column, row, column);
+    auto before = snapshot();
     Cell& c = cellForWrite(s, row, column);
     bool wasFormula = c.isFormula();
     c.type = Cell::Type::Text;
     c.payload = strings_.add(text);
     if (wasFormula) rebuildFormulas();
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::setNumber(int s, int row, int column, double value) {
     checkCellsEditable(s, row, column, row, column);
     if (!std::isfinite(value)) throw std::invalid_argument("number is not finite");
+    auto before = snapshot();
     Cell& c = cellForWrite(s, row, column);
     bool wasFormula = c.isFormula();
     c.type = Cell::Type::Number;
     c.setNumber(value);
     if (wasFormula) rebuildFormulas();
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::setFormula(int s, int row, int column, std::string_view formula) {
     checkCellsEditable(s, row, column, row, column);
     if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+    auto before = snapshot(true);
     Cell& c = cellForWrite(s, row, column);
     bool wasFormula = c.isFormula();
     c.type = Cell::Type::Formula;
     c.payload = engine_.add(s, row, column, formula);
     if (wasFormula) rebuildFormulas();
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::enter(int s, int row, int column, std::string_view typed,
@@ -314,6 +321,7 @@ void Workbook::clearCells(int s, int row0, int column0, int row1, int column1) {
             }
         }
     }
+    auto before = snapshot();
     bool formulas = false;
     PagedArray<Cell> kept;
     for (std::size_t p = 0; p < sh.rows.size(); ++p) {
@@ -331,7 +339,7 @@ void Workbook::clearCells(int s, int row0, int column0, int row1, int column1) {
     }
     sh.cells = std::move(kept);
     if (formulas) rebuildFormulas();
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 namespace {
@@ -350,6 +358,7 @@ void Workbook::insertRows(int s, int row, int count) {
     checkStructureEditable(s);
     Sheet& sh = editable(s);
     if (count <= 0 || row < 0 || row >= kMaxRows) return;
+    auto before = snapshot();
     std::size_t keepRows = sh.rows.size();
     for (std::size_t p = 0; p < sh.rows.size(); ++p) {
         Row& r = sh.rows[p];
@@ -367,13 +376,14 @@ void Workbook::insertRows(int s, int row, int count) {
     }
     const formula::ReferenceShift shift{true, row, count};
     rebuildFormulas(s, &shift);
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::deleteRows(int s, int row, int count) {
     checkStructureEditable(s);
     Sheet& sh = editable(s);
     if (count <= 0 || row < 0) return;
+    auto before = snapshot();
     long long end = static_cast<long long>(row) + count;
     std::vector<Row> rows;
     PagedArray<Cell> cells;
@@ -390,13 +400,14 @@ void Workbook::deleteRows(int s, int row, int count) {
     sh.cells = std::move(cells);
     const formula::ReferenceShift shift{true, row, -count};
     rebuildFormulas(s, &shift);
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::insertColumns(int s, int column, int count) {
     checkStructureEditable(s);
     Sheet& sh = editable(s);
     if (count <= 0 || column < 0 || column >= kMaxColumns) return;
+    auto before = snapshot();
     PagedArray<Cell> cells;
     for (std::size_t p = 0; p < sh.rows.size(); ++p) {
         std::size_t b = sh.rowBegin(p), e = sh.rowEnd(p);
@@ -424,13 +435,14 @@ void Workbook::insertColumns(int s, int column, int count) {
     recomputeColumnCount(sh);
     const formula::ReferenceShift shift{false, column, count};
     rebuildFormulas(s, &shift);
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::deleteColumns(int s, int column, int count) {
     checkStructureEditable(s);
     Sheet& sh = editable(s);
     if (count <= 0 || column < 0) return;
+    auto before = snapshot();
     int end = static_cast<int>(std::min<long long>(static_cast<long long>(column) + count, kMaxColumns));
     int n = end - column;
     PagedArray<Cell> cells;
@@ -466,7 +478,7 @@ void Workbook::deleteColumns(int s, int column, int count) {
     recomputeColumnCount(sh);
     const formula::ReferenceShift shift{false, column, -count};
     rebuildFormulas(s, &shift);
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::setRowHeight(int s, int row, double points) {
@@ -526,6 +538,7 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
     checkStructureEditable(s);
     Sheet& sh = editable(s);
     if (row0 > row1) std::swap(row0, row1);
+    auto before = snapshot();
     struct Entry {
         std::size_t pos;
         Value key;
@@ -598,7 +611,7 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
     sh.rows = std::move(rows);
     sh.cells = std::move(cells);
     rebuildFormulas();
-    recompute();
+    recomputeAfterEdit(std::move(before));
 }
 
 void Workbook::rebuildFormulas(int changedSheet, const formula::ReferenceShift* shift) {
@@ -623,6 +636,20 @@ void Workbook::rebuildFormulas(int changedSheet, const formula::ReferenceShift* 
         }
     }
     engine_ = std::move(fresh);
+}
+
+std::unique_ptr<Workbook> Workbook::snapshot(bool addsFormula) const {
+    if (engine_.size() == 0 && !addsFormula) return nullptr;
+    return std::make_unique<Workbook>(*this);
+}
+
+void Workbook::recomputeAfterEdit(std::unique_ptr<Workbook> before) {
+    try {
+        recompute();
+    } catch (const formula::WorkLimitError&) {
+        if (before) *this = std::move(*before);
+        throw;
+    }
 }
 
 void Workbook::recompute() {

@@ -149,7 +149,15 @@ private:
     void checkCellsEditable(int sheet, int row0, int column0, int row1, int column1) const;
     void checkStructureEditable(int sheet) const;
     Cell& cellForWrite(int sheet, int row, int column);
+    // Computes every formula; throws formula::WorkLimitError when they need more work than a
+    // pass may do.
     void recompute();
+    // A copy to return to should the formulas after an edit need more work than a pass may
+    // do; none when the workbook has no formulas and the edit adds none.
+    std::unique_ptr<Workbook> snapshot(bool addsFormula = false) const;
+    // Recomputes after an edit; on WorkLimitError the workbook returns to its state before
+    // the edit and the error goes on to the caller.
+    void recomputeAfterEdit(std::unique_ptr<Workbook> before);
     // Registers the formulas again at their cells' positions; after rows or columns of
     // changedSheet moved, their references into that sheet follow the move first.
     void rebuildFormulas(int changedSheet = -1, const formula::ReferenceShift* shift = nullptr);

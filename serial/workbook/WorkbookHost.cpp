@@ -20,6 +20,9 @@ int WorkbookHost::findSheet(std::string_view name) const {
     return -1;
 }
 
+std::string WorkbookHost::sheetName(int sheet) const { return book_.sheetName(sheet); }
+bool WorkbookHost::rowHidden(int sheet, int row) const { return book_.rowHidden(sheet, row); }
+
 int WorkbookHost::rowCount(int sheet) const { return book_.rowCount(sheet); }
 int WorkbookHost::columnCount(int sheet) const { return book_.columnCount(sheet); }
 bool WorkbookHost::date1904() const { return book_.date1904(); }

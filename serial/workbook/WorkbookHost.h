@@ -12,6 +12,8 @@ public:
     explicit WorkbookHost(const Workbook& book) : book_(book) {}
     int sheetCount() const override;
     int findSheet(std::string_view name) const override;
+    std::string sheetName(int sheet) const override;
+    bool rowHidden(int sheet, int row) const override;
     int rowCount(int sheet) const override;
     int columnCount(int sheet) const override;
     formula::CellInput cell(int sheet, int row, int column) const override;

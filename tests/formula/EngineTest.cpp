@@ -1,6 +1,7 @@
 // Registration, shared and array formulas, dependencies between formulas, cycles and limits.
 #include <gtest/gtest.h>
 
+#include "serial/workbook/formula/Context.h"
 #include "tests/formula/SampleWorkbook.h"
 
 namespace vantrel::workbook::formula::test {
@@ -105,46 +106,62 @@ TEST_F(EngineTest, LongChainsNeitherOverflowNorSlowDown) {
     EXPECT_EQ(show(h.engine.result(last)), "#REF!");
 }
 
-TEST_F(EngineTest, APassStopsAtItsWorkLimitWithNum) {
-    // Each case: `count` formulas over a column of 20 000 ones that together need more work
-    // than one pass may do. The first ones are computed; once the limit is reached the rest
-    // give #NUM!.
+TEST_F(EngineTest, HeavyButGenuineWorkIsAlwaysDone) {
+    // Each case: `count` formulas over a column of 20 000 ones that together read millions
+    // of cells or build long texts. Every one of them is computed; none gives #NUM!.
     struct Case {
         const char* what;
         const char* formula;
         int count;
         bool array;
-        const char* first;
+        const char* result;
     } cases[] = {
         {"every formula sums the whole column", "SUM(Data!A:A)", 1000, false, "20000"},
-        {"every formula builds a long text", "REPT(\"ab\",16000)&Data!A1", 1000, false, nullptr},
-        {"every formula builds a large array", "SUM(Data!A1:A20000*2)", 1000, true, "40000"},
+        {"every formula builds a long text", "LEN(REPT(\"ab\",16000)&Data!A1)", 1000, false, "32001"},
+        {"every formula builds a large array", "SUM(Data!A1:A20000*2)", 300, true, "40000"},
+        {"running totals", "SUM(Data!$A$1:A1)", 20000, false, "20000"},
     };
     for (const Case& c : cases) {
         FakeHost h;
         int data = h.addSheet("Data"), work = h.addSheet("Work");
         for (int r = 0; r < 20000; ++r) h.putNumber(data, r, 0, 1);
-        std::uint32_t first = 0, last = 0;
+        std::uint32_t last = 0;
         for (int r = 0; r < c.count; ++r) {
-            last =
-                c.array ? h.putArray(work, r, 0, c.formula) : h.putFormula(work, r, 0, c.formula);
-            if (r == 0) first = last;
+            std::string text = c.formula;
+            if (std::string(c.what) == "running totals") text = "SUM(Data!$A$1:A" + std::to_string(r + 1) + ")";
+            last = c.array ? h.putArray(work, r, 0, text) : h.putFormula(work, r, 0, text);
         }
         h.engine.evaluateAll(h);
-        if (c.first) {
-            EXPECT_EQ(show(h.engine.result(first)), c.first) << c.what;
-        }
-        EXPECT_EQ(show(h.engine.result(last)), "#NUM!") << c.what;
-        // Within the limit, every formula is computed.
-        h.sheets[work].cells.clear();
-        h.engine.clear();
-        std::uint32_t one =
-            c.array ? h.putArray(work, 0, 0, c.formula) : h.putFormula(work, 0, 0, c.formula);
-        std::uint32_t two = h.putFormula(work, 1, 0, c.formula);
-        h.engine.evaluateAll(h);
-        EXPECT_NE(show(h.engine.result(one)), "#NUM!") << c.what;
-        EXPECT_NE(show(h.engine.result(two)), "#NUM!") << c.what;
+        EXPECT_EQ(show(h.engine.result(last)), c.result) << c.what;
     }
+}
+
+TEST_F(EngineTest, APassPastItsBudgetStopsNamingTheSheetAndCell) {
+    // A column of formulas each multiplying a 10 000-cell array, under a budget of a
+    // hundredth of the real one. The pass stops at the formula it was computing.
+    FakeHost h;
+    h.engine.setWorkBudget(Context::kWorkBudget / 100);
+    int data = h.addSheet("Data"), work = h.addSheet("Grea");
+    for (int r = 0; r < 10000; ++r) h.putNumber(data, r, 0, r);
+    for (int r = 0; r < 10000; ++r)
+        h.putFormula(work, r, 1, "SUMPRODUCT(Data!A1:A10000*" + std::to_string(r) + ")");
+    try {
+        h.engine.evaluateAll(h);
+        FAIL() << "the pass should have stopped";
+    } catch (const WorkLimitError& e) {
+        EXPECT_EQ(e.sheet, work);
+        EXPECT_EQ(e.column, 1);
+        EXPECT_GT(e.row, 100);
+        std::string cell = "B" + std::to_string(e.row + 1);
+        EXPECT_EQ(std::string(e.what()), "The workbook is damaged: sheet \"Grea\", cell " + cell +
+                                             ": its formulas need more work than the reader allows");
+    }
+    // An array too large to build stops the pass as well.
+    FakeHost big;
+    int s = big.addSheet("Mare");
+    big.putNumber(s, 1048575, 16383, 1);
+    big.putArray(s, 0, 0, "SUM(A1:XFD1048576*2)");
+    EXPECT_THROW(big.engine.evaluateAll(big), WorkLimitError);
 }
 
 TEST_F(EngineTest, WorkInProportionToTheWorkbookIsAlwaysDone) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     Engine engine;
     std::vector<Sheet> sheets;
     bool use1904 = false;
+    std::set<std::pair<int, int>> hiddenRows;  // (sheet, row)
 
     int addSheet(std::string name) {
         sheets.push_back({std::move(name), {}});
@@ -63,6 +65,8 @@ public:
         return engine.result(id);
     }
 
+    std::string sheetName(int sheet) const override { return sheets[sheet].name; }
+    bool rowHidden(int sheet, int row) const override { return hiddenRows.count({sheet, row}) > 0; }
     int sheetCount() const override { return static_cast<int>(sheets.size()); }
     int findSheet(std::string_view name) const override {
         auto lower = [](std::string_view s) {

@@ -74,7 +74,8 @@ TEST_F(OperatorTest, CoercionOfTextBlanksAndBooleans) {
         {"-FALSE", "0"},
         {"Z99+1", "1"},  // blank is 0
         {"Z99&\"x\"", "\"x\""},  // and ""
-        {"Z99", "0"},  // a formula showing a blank shows 0
+        {"Z99", "<none>"},  // an empty cell: no result, which its cell shows as 0
+        {"Z99+0", "0"},
         {"1&\"\"", "\"1\""},
         {"0.1+0.2&\"\"", "\"0.3\""},
         {"1/3&\"\"", "\"0.333333333333333\""},
@@ -135,7 +136,7 @@ TEST_F(ReferenceTest, CellsAreasAndSheets) {
         {"Missing!A1", "#REF!"},
         {"SUM('No such sheet'!A1:B2)", "#REF!"},
         {"Sheet2!#REF!", "#REF!"},
-        {"XFD1048576", "0"},
+        {"XFD1048576", "<none>"},
     });
 }
 

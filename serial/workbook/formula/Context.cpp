@@ -10,13 +10,11 @@ namespace {
 // An array built from a reference keeps the reference's shape up to this many cells; a larger
 // one is cut to the rows and columns that exist somewhere in the workbook.
 constexpr long long kExactArrayCells = 1'000'000;
-constexpr long long kMaxArrayCells = 4'000'000;
 }  // namespace
 
 Context::Context(const Host& host, const std::vector<Value>& results,
-                 const std::vector<FormulaState>& states)
-    : host_(host), results_(results), states_(states), date1904_(host.date1904()),
-      workLimit_(kWorkLimit + kWorkPerFormula * results.size()) {
+                 const std::vector<FormulaState>& states, std::uint64_t budget)
+    : host_(host), results_(results), states_(states), date1904_(host.date1904()), budget_(budget) {
     for (int s = 0; s < host.sheetCount(); ++s) {
         rowCounts_.push_back(host.rowCount(s));
         columnCounts_.push_back(host.columnCount(s));
@@ -35,6 +33,7 @@ void Context::setCell(int sheet, int row, int column, bool arrayMode) {
     row_ = row;
     column_ = column;
     arrayMode_ = arrayMode;
+    cycle_ = false;
 }
 
 int Context::findSheet(const std::string& name) {
@@ -45,20 +44,39 @@ int Context::findSheet(const std::string& name) {
     return index;
 }
 
-Value Context::valueOf(const CellInput& in) {
+Context::Read Context::read(const CellInput& in, Value& out) {
     switch (in.kind) {
-    case CellInput::Kind::Absent: return {};
-    case CellInput::Kind::Constant: return in.value;
+    case CellInput::Kind::Absent: out = Value(); return Read::Clean;
+    case CellInput::Kind::Constant: out = in.value; return Read::Clean;
     case CellInput::Kind::Formula: break;
     }
     std::uint32_t id = in.formula;
-    if (id >= results_.size()) return Value::ofError(ErrorValue::Ref);
-    switch (states_[id]) {
-    case FormulaState::Done: return results_[id];
-    case FormulaState::Visiting: return Value::ofError(kCycleError);
-    case FormulaState::Pending: missing_.push_back(id); return {};
+    if (id >= results_.size()) {
+        out = Value::ofError(ErrorValue::Ref);
+        return Read::Clean;
     }
-    return {};
+    switch (states_[id]) {
+    case FormulaState::Done:
+        // A formula without a result (one that names an empty cell) reads as 0.
+        if (results_[id].type == Value::Type::None) out = Value::ofNumber(0);
+        else out = results_[id];
+        return Read::Clean;
+    case FormulaState::Visiting:
+        out = Value::ofError(kCycleError);
+        cycle_ = true;
+        return Read::Cycle;
+    case FormulaState::Pending:
+        missing_.push_back(id);
+        out = Value();
+        return Read::Waiting;
+    }
+    return Read::Clean;
+}
+
+Value Context::valueOf(const CellInput& in) {
+    Value v;
+    read(in, v);
+    return v;
 }
 
 Value Context::cellValue(int sheet, int row, int column) {
@@ -82,7 +100,6 @@ void Context::forEach(const Area& a, const std::function<void(int, int, const Va
     if (rows == 0 || columns == 0) return;
     host_.forEachCell(a.sheet, a.row0, a.column0, a.row0 + rows - 1, a.column0 + columns - 1,
                       [&](int r, int c, const CellInput& in) {
-                          if (exhausted()) return;
                           spend(1);
                           if (in.kind == CellInput::Kind::Constant) fn(r, c, in.value);
                           else fn(r, c, valueOf(in));
@@ -112,10 +129,10 @@ std::shared_ptr<const Array> Context::materialise(const Area& area) {
     if (a.size() > kExactArrayCells) {
         a.row1 = std::min(a.row1, std::max(a.row0, maxRows_ - 1));
         a.column1 = std::min(a.column1, std::max(a.column0, maxColumns_ - 1));
-        if (a.size() > kMaxArrayCells) return nullptr;
+        if (a.size() > kMaxArrayCells)
+            throw LimitReached{"a formula needs an array larger than the reader allows"};
     }
     spend(static_cast<std::uint64_t>(a.size()));
-    if (exhausted()) return nullptr;
     auto out = std::make_shared<Array>();
     out->rows = a.rows();
     out->columns = a.columns();
@@ -124,6 +141,96 @@ std::shared_ptr<const Array> Context::materialise(const Area& area) {
         out->cells[static_cast<std::size_t>(r - a.row0) * out->columns + (c - a.column0)] = v;
     });
     return out;
+}
+
+Line* Context::line(const Area& a, bool vertical, int length) {
+    if (a.sheet < 0 || a.sheet >= static_cast<int>(rowCounts_.size())) return nullptr;
+    int fixed = vertical ? a.column0 : a.row0;
+    int start = vertical ? a.row0 : a.column0;
+    int used = vertical ? rowCounts_[a.sheet] - start : columnCounts_[a.sheet] - start;
+    int want = std::max(0, std::min(length, used));
+    Line* l = cache_.line(a.sheet, vertical, fixed, start);
+    if (!l) return nullptr;
+    int have = l->size();
+    if (have >= want) return l;
+    if (!cache_.reserve(static_cast<std::size_t>(want - have))) return nullptr;
+    // Read the missing stretch; every formula in it not computed yet is noted, and the line
+    // grows only up to the first cell that was not read cleanly.
+    int stop = want;
+    std::vector<Value> fresh(static_cast<std::size_t>(want - have));
+    auto visit = [&](int r, int c, const CellInput& in) {
+        int i = (vertical ? r : c) - start;
+        Value v;
+        if (read(in, v) != Read::Clean) stop = std::min(stop, i);
+        fresh[static_cast<std::size_t>(i - have)] = std::move(v);
+    };
+    spend(static_cast<std::uint64_t>(want - have));
+    if (vertical)
+        host_.forEachCell(a.sheet, start + have, fixed, start + want - 1, fixed, visit);
+    else
+        host_.forEachCell(a.sheet, fixed, start + have, fixed, start + want - 1, visit);
+    for (int i = have; i < stop; ++i) l->values.push_back(std::move(fresh[static_cast<std::size_t>(i - have)]));
+    return stop == want ? l : nullptr;
+}
+
+RunningTotals* Context::totals(const Area& a) {
+    if (a.sheet < 0 || a.sheet >= static_cast<int>(rowCounts_.size())) return nullptr;
+    int rows = usedRows(a);
+    RunningTotals* t = cache_.totals(a.sheet, a.row0, a.column0, a.column1);
+    if (!t) return nullptr;
+    int have = static_cast<int>(t->rows.size());
+    if (have >= rows) return t;
+    if (!cache_.reserve(static_cast<std::size_t>(rows - have) * 2)) return nullptr;
+    int columns = usedColumns(a);
+    spend(static_cast<std::uint64_t>(rows - have));
+    // Rows are added whole; the first row with a cell not read cleanly ends the growth.
+    int stop = rows;
+    std::vector<Totals> fresh(static_cast<std::size_t>(rows - have));
+    int errorRow = -1;
+    ErrorValue error = ErrorValue::Null;
+    if (columns > 0) {
+        host_.forEachCell(a.sheet, a.row0 + have, a.column0, a.row0 + rows - 1,
+                          a.column0 + columns - 1, [&](int r, int, const CellInput& in) {
+                              int i = r - a.row0;
+                              spend(1);
+                              Value v;
+                              // Past the first unclean cell only formulas are read, so that
+                              // every one not computed yet is noted.
+                              if (i >= stop && in.kind != CellInput::Kind::Formula) return;
+                              if (read(in, v) != Read::Clean) stop = std::min(stop, i);
+                              if (i >= stop) return;
+                              Totals& x = fresh[static_cast<std::size_t>(i - have)];
+                              if (v.type != Value::Type::None) ++x.countA;
+                              if (v.type == Value::Type::Number) {
+                                  x.min = x.count == 0 ? v.number : std::min(x.min, v.number);
+                                  x.max = x.count == 0 ? v.number : std::max(x.max, v.number);
+                                  x.sum += v.number;
+                                  ++x.count;
+                              } else if (v.type == Value::Type::Error && errorRow < 0) {
+                                  errorRow = i;
+                                  error = v.error;
+                              }
+                          });
+    }
+    if (errorRow >= stop) errorRow = -1;
+    // Each row's own totals become running ones, summed in row order as a walk would.
+    for (int i = have; i < stop; ++i) {
+        const Totals& own = fresh[static_cast<std::size_t>(i - have)];
+        Totals x = t->rows.empty() ? Totals{} : t->rows.back();
+        if (own.count > 0) {
+            x.min = x.count == 0 ? own.min : std::min(x.min, own.min);
+            x.max = x.count == 0 ? own.max : std::max(x.max, own.max);
+        }
+        x.sum += own.sum;
+        x.count += own.count;
+        x.countA += own.countA;
+        t->rows.push_back(x);
+    }
+    if (t->errorRow < 0 && errorRow >= 0) {
+        t->errorRow = errorRow;
+        t->error = error;
+    }
+    return stop == rows ? t : nullptr;
 }
 
 }  // namespace vantrel::workbook::formula

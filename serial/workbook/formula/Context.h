@@ -9,6 +9,7 @@
 
 #include "serial/workbook/formula/Engine.h"
 #include "serial/workbook/formula/Operand.h"
+#include "serial/workbook/formula/RangeCache.h"
 
 namespace vantrel::workbook::formula {
 
@@ -24,25 +25,30 @@ enum class FormulaState : std::uint8_t { Pending, Visiting, Done };
 class Context {
 public:
     static constexpr ErrorValue kCycleError = ErrorValue::Ref;
-    // The work one evaluation pass may do, counted in cells read, array elements built,
-    // instructions run and bytes of text produced: kWorkLimit plus kWorkPerFormula for each
-    // formula, so that work in proportion to the workbook is always done. Past it, the formula
-    // running stops and every formula still to compute gives kBudgetError, so that no workbook
-    // (a column of formulas each summing the whole column, say) keeps the reader busy for long
-    // or fills memory with results.
+    // The work one evaluation pass may do, counted in cells read, values indexed, array
+    // elements built, instructions run and bytes of text produced: some ten seconds of
+    // computing, far above what any genuine workbook needs. Past it the pass stops with
+    // LimitReached; nothing is left half computed.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    static constexpr std::uint64_t kWorkLimit = 10'000'000;
-    static constexpr std::uint64_t kWorkPerFormula = 64;
+    static constexpr std::uint64_t kWorkBudget = 2'000'000'000;
 #else
     // Sanitised, instrumented fuzzing builds run this code some forty times slower; the same
-    // limit, scaled down, keeps a pass well within the fuzzer's timeout.
-    static constexpr std::uint64_t kWorkLimit = 250'000;
-    static constexpr std::uint64_t kWorkPerFormula = 2;
+    // budget, scaled down, keeps a pass well within the fuzzer's timeout.
+    static constexpr std::uint64_t kWorkBudget = 5'000'000;
 #endif
-    static constexpr ErrorValue kBudgetError = ErrorValue::Num;
+    // The largest array a reference may become.
+    static constexpr long long kMaxArrayCells = 4'000'000;
+
+    // Thrown when a pass cannot go on: the reason, for the message.
+    struct LimitReached {
+        const char* reason;
+    };
+
+    // How a cell read went: a value, a formula not computed yet, or one that closes a cycle.
+    enum class Read : std::uint8_t { Clean, Waiting, Cycle };
 
     Context(const Host& host, const std::vector<Value>& results,
-            const std::vector<FormulaState>& states);
+            const std::vector<FormulaState>& states, std::uint64_t budget = kWorkBudget);
 
     const Host& host() const { return host_; }
     // The formula being evaluated.
@@ -50,17 +56,29 @@ public:
     int sheet() const { return sheet_; }
     int row() const { return row_; }
     int column() const { return column_; }
-    bool arrayMode() const { return arrayMode_; }
+    // True in an array formula, and inside an argument that takes an array.
+    bool arrayMode() const { return arrayMode_ || forcedArray_; }
+    bool arrayFormula() const { return arrayMode_; }
+    void setForcedArray(bool on) { forcedArray_ = on; }
     bool date1904() const { return date1904_; }
     double now() const { return now_; }  // local time as a serial number
     std::vector<std::uint32_t>& missing() { return missing_; }
-    void spend(std::uint64_t units) { work_ += units; }
-    bool exhausted() const { return work_ > workLimit_; }
+    // True once the formula running has read a result not computed yet: what it computes now
+    // is thrown away, so it may stop early.
+    bool waiting() const { return !missing_.empty(); }
+    // True once the formula running has read a result that closes a cycle.
+    bool sawCycle() const { return cycle_; }
+    void spend(std::uint64_t units) {
+        work_ += units;
+        if (work_ > budget_) throw LimitReached{"its formulas need more work than the reader allows"};
+    }
+    std::uint64_t work() const { return work_; }
 
     int findSheet(const std::string& name);
 
     Value cellValue(int sheet, int row, int column);
     Value valueOf(const CellInput& in);
+    Read read(const CellInput& in, Value& out);
     // Calls fn for every existing cell of the area, in row-major order.
     void forEach(const Area& a, const std::function<void(int, int, const Value&)>& fn);
     // Number of rows of the area worth visiting: those up to the sheet's last existing row.
@@ -71,22 +89,35 @@ public:
     // intersection with the formula's row or column, an array by its first element.
     Value scalar(const Operand& o);
     // A reference as an array of its values (a very large one is cut to the used part of
-    // the workbook); nullptr when even that is too large.
+    // the workbook; one larger than kMaxArrayCells even then stops the pass).
     std::shared_ptr<const Array> materialise(const Area& a);
+
+    // The shared cache of a one-column (or one-row) area, holding at least its first `length`
+    // cells (or all up to the sheet's last row); nullptr when the area is to be walked instead:
+    // at its first use, when the caches are full, or when a cell of it is a formula not
+    // computed yet (then noted in missing()) or one that closes a cycle.
+    Line* line(const Area& a, bool vertical, int length);
+    // Running totals of the area's columns from its first row, computed at least through its
+    // last row (or the sheet's last); nullptr when the area is to be walked instead.
+    RunningTotals* totals(const Area& a);
+
+    RangeCache& cache() { return cache_; }
 
 private:
     const Host& host_;
     const std::vector<Value>& results_;
     const std::vector<FormulaState>& states_;
     std::vector<std::uint32_t> missing_;
+    bool cycle_ = false;
     std::unordered_map<std::string, int> sheets_;
     int sheet_ = 0, row_ = 0, column_ = 0;
-    bool arrayMode_ = false;
+    bool arrayMode_ = false, forcedArray_ = false;
     bool date1904_ = false;
     double now_ = 0;
-    std::uint64_t work_ = 0, workLimit_ = kWorkLimit;
+    std::uint64_t work_ = 0, budget_;
     std::vector<int> rowCounts_, columnCounts_;  // per sheet, read once per pass
     int maxRows_ = 0, maxColumns_ = 0;  // over all sheets
+    RangeCache cache_;
 };
 
 }  // namespace vantrel::workbook::formula

@@ -47,6 +47,10 @@ Criteria::Criteria(const Value& condition) {
     }
 }
 
+bool Criteria::wildcards() const {
+    return pattern_.find_first_of(U"*?~") != std::u32string::npos;
+}
+
 bool Criteria::order(int c) const {
     switch (cmp_) {
     case Cmp::Lt: return c < 0;

@@ -16,9 +16,18 @@ public:
     explicit Criteria(const Value& condition);
     bool matches(const Value& v) const;
 
-private:
     enum class Cmp : std::uint8_t { Eq, Ne, Lt, Gt, Le, Ge };
     enum class Kind : std::uint8_t { Number, Text, Boolean, Error, Blank, BlankOrEmpty, NotBlank };
+    Cmp cmp() const { return cmp_; }
+    Kind kind() const { return kind_; }
+    double number() const { return number_; }
+    bool boolean() const { return boolean_; }
+    ErrorValue error() const { return error_; }
+    // The folded text of a Text condition, and whether it holds wildcards.
+    const std::u32string& pattern() const { return pattern_; }
+    bool wildcards() const;
+
+private:
     Cmp cmp_ = Cmp::Eq;
     Kind kind_ = Kind::Text;
     double number_ = 0;

@@ -13,9 +13,13 @@
 // the stack), and then it runs again; so a chain of any length costs heap, not stack. A formula
 // whose evaluation reaches a formula still waiting below it on the stack is part of a cycle:
 // that read gives #REF! (Context::kCycleError), which usually spreads to every formula of the
-// cycle; nothing loops. A pass does a bounded amount of work (Context::kWorkLimit and a little
-// more per formula): past it, the formulas not computed yet give #NUM! (Context::kBudgetError).
+// cycle; nothing loops. A pass does all the work its formulas need up to Context::kWorkBudget
+// and keeps at most kMaxResultBytes of text results; past either it stops with WorkLimitError,
+// naming the formula it was computing.
 namespace vantrel::workbook::formula {
+namespace {
+constexpr std::size_t kMaxResultBytes = std::size_t{512} << 20;
+}  // namespace
 
 struct Engine::Impl {
     struct Entry {
@@ -27,6 +31,7 @@ struct Engine::Impl {
     };
     std::vector<Entry> entries;
     std::vector<Value> results;
+    std::uint64_t budget = Context::kWorkBudget, workDone = 0;
 
     std::uint32_t push(Entry e) {
         entries.push_back(std::move(e));
@@ -87,46 +92,62 @@ void Engine::evaluateAll(const Host& host) {
     std::vector<Value>& results = impl_->results;
     results.assign(n, Value());
     std::vector<FormulaState> states(n, FormulaState::Pending);
-    Context ctx(host, results, states);
+    Context ctx(host, results, states, impl_->budget);
+    struct Tally {
+        const Context& ctx;
+        std::uint64_t& out;
+        ~Tally() { out = ctx.work(); }
+    } tally{ctx, impl_->workDone};
     Evaluator evaluator(ctx);
     std::vector<std::uint32_t> work;
-    for (std::uint32_t start = 0; start < n; ++start) {
-        if (states[start] == FormulaState::Done) continue;
-        work.push_back(start);
-        while (!work.empty()) {
-            std::uint32_t id = work.back();
-            if (states[id] == FormulaState::Done) {
-                work.pop_back();
-                continue;
-            }
-            if (ctx.exhausted()) {
-                results[id] = Value::ofError(Context::kBudgetError);
-                states[id] = FormulaState::Done;
-                work.pop_back();
-                continue;
-            }
-            const Impl::Entry& e = impl_->entries[id];
-            states[id] = FormulaState::Visiting;
-            ctx.missing().clear();
-            ctx.setCell(e.sheet, e.row, e.column, e.array);
-            Value v = evaluator.run(*e.program);
-            bool waits = false;
-            for (std::uint32_t m : ctx.missing()) {
-                if (states[m] == FormulaState::Pending) {
-                    work.push_back(m);
-                    waits = true;
+    std::size_t resultBytes = 0;
+    std::uint32_t current = 0;
+    try {
+        for (std::uint32_t start = 0; start < n; ++start) {
+            if (states[start] == FormulaState::Done) continue;
+            work.push_back(start);
+            while (!work.empty()) {
+                std::uint32_t id = work.back();
+                if (states[id] == FormulaState::Done) {
+                    work.pop_back();
+                    continue;
+                }
+                current = id;
+                const Impl::Entry& e = impl_->entries[id];
+                states[id] = FormulaState::Visiting;
+                ctx.missing().clear();
+                ctx.setCell(e.sheet, e.row, e.column, e.array);
+                Value v = evaluator.run(*e.program);
+                bool waits = false;
+                for (std::uint32_t m : ctx.missing()) {
+                    if (states[m] == FormulaState::Pending) {
+                        work.push_back(m);
+                        waits = true;
+                    }
+                }
+                if (!waits) {
+                    resultBytes += v.text.size();
+                    if (resultBytes > kMaxResultBytes)
+                        throw Context::LimitReached{"its formula results need more memory than the reader allows"};
+                    results[id] = std::move(v);
+                    states[id] = FormulaState::Done;
+                    work.pop_back();
                 }
             }
-            if (!waits) {
-                results[id] = std::move(v);
-                states[id] = FormulaState::Done;
-                work.pop_back();
-            }
         }
+    } catch (const Context::LimitReached& limit) {
+        const Impl::Entry& e = impl_->entries[current];
+        throw WorkLimitError("The workbook is damaged: sheet \"" + host.sheetName(e.sheet) + "\", cell " +
+                                 Parser::columnName(e.column) + std::to_string(e.row + 1) + ": " +
+                                 limit.reason,
+                             e.sheet, e.row, e.column);
     }
 }
 
 const Value& Engine::result(std::uint32_t id) const { return impl_->results.at(id); }
+
+void Engine::setWorkBudget(std::uint64_t units) { impl_->budget = units; }
+std::uint64_t Engine::workDone() const { return impl_->workDone; }
 
 std::size_t Engine::size() const { return impl_->entries.size(); }
 

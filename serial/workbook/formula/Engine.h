@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Error.h"
 #include "serial/workbook/Value.h"
 
 namespace vantrel::workbook::formula {
@@ -26,6 +27,7 @@ public:
     virtual int sheetCount() const = 0;
     // Index of the sheet with this name compared without regard to case, or -1.
     virtual int findSheet(std::string_view name) const = 0;
+    virtual std::string sheetName(int sheet) const = 0;
     // Last existing row + 1 and last existing column + 1 of a sheet.
     virtual int rowCount(int sheet) const = 0;
     virtual int columnCount(int sheet) const = 0;
@@ -36,12 +38,29 @@ public:
                              const std::function<void(int row, int column, const CellInput&)>& fn)
         const = 0;
     virtual bool date1904() const = 0;
+    // Whether a row is hidden (SUBTOTAL's 101 to 111 leave hidden rows out).
+    virtual bool rowHidden(int sheet, int row) const {
+        (void)sheet, (void)row;
+        return false;
+    }
+};
+
+// Thrown by Engine::evaluateAll when a workbook's formulas need more work or memory than any
+// genuine workbook does. The message names the sheet and the cell being computed; the results
+// of the pass are not to be shown.
+class WorkLimitError : public vantrel::Error {
+public:
+    WorkLimitError(const std::string& message, int sheet, int row, int column)
+        : vantrel::Error(message), sheet(sheet), row(row), column(column) {}
+    int sheet, row, column;
 };
 
 // Parses, stores and computes the formulas of one workbook. A formula is registered once
 // per cell while loading; results are computed by evaluateAll() after loading and again
 // after edits. Evaluation never recurses without bound: deep chains and cycles give an
-// error value instead of overflowing the stack or hanging.
+// error value instead of overflowing the stack or hanging. A pass does all the work its
+// formulas need, up to a fixed budget far above any genuine workbook's; past it, it throws
+// WorkLimitError.
 class Engine {
 public:
     Engine();
@@ -62,10 +81,17 @@ public:
 
     // The formula as its cell shows it, without the leading "=" (shared ones moved).
     std::string text(std::uint32_t id) const;
-    // Computes every registered formula.
+    // Computes every registered formula. Throws WorkLimitError when the formulas need more
+    // work than the budget of a pass; the results are then incomplete.
     void evaluateAll(const Host& host);
-    // The computed result (Type::None before evaluateAll or when a formula has no result).
+    // The computed result: Type::None before evaluateAll, and for a formula without result
+    // (one that gives an empty cell, such as =Z99), which other formulas read as 0.
     const Value& result(std::uint32_t id) const;
+
+    // The work a pass may do, in the units of Context::kWorkBudget (which it is unless set).
+    void setWorkBudget(std::uint64_t units);
+    // The work the last pass did.
+    std::uint64_t workDone() const;
 
     std::size_t size() const;
     void clear();

@@ -95,9 +95,7 @@ Operand Evaluator::spread(Context& ctx, const Operand& o) {
     case Operand::Kind::Missing: return Operand::of({});
     case Operand::Kind::Reference:
         if (ctx.arrayMode() && !isReferenceCell(o)) {
-            auto a = ctx.materialise(o.area);
-            if (!a) return Operand::error(ErrorValue::Num);
-            return Operand::matrix(std::move(a));
+            return Operand::matrix(ctx.materialise(o.area));
         }
         return Operand::of(ctx.scalar(o));
     }
@@ -122,7 +120,6 @@ Operand Evaluator::lift(Context& ctx, std::span<const Operand> args,
         return Operand::of(fn(values));
     }
     ctx.spend(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns));
-    if (ctx.exhausted()) return Operand::error(Context::kBudgetError);
     auto out = std::make_shared<Array>();
     out->rows = rows;
     out->columns = columns;
@@ -185,7 +182,7 @@ Value Evaluator::run(const Program& p) {
     stack_.clear();
     for (const Instr& in : p.code) {
         ctx_.spend(1);
-        if (ctx_.exhausted()) return Value::ofError(Context::kBudgetError);
+        ctx_.setForcedArray(in.array);
         switch (in.op) {
         case Op::Number: stack_.push_back(Operand::number(p.numbers[in.arg])); break;
         case Op::Text: stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg]))); break;
@@ -259,15 +256,16 @@ Value Evaluator::run(const Program& p) {
         }
         }
     }
-    // A function that ran out of work saw only part of its cells.
-    if (ctx_.exhausted()) return Value::ofError(Context::kBudgetError);
+    ctx_.setForcedArray(false);
     if (stack_.empty()) return Value::ofNumber(0);
     const Operand& top = stack_.back();
-    Value v;
+    // A reference to an empty cell gives no result (Type::None).
     if (top.kind == Operand::Kind::Reference && ctx_.arrayMode())
-        v = ctx_.cellValue(top.area.sheet, top.area.row0, top.area.column0);
-    else
-        v = ctx_.scalar(top);
+        return ctx_.cellValue(top.area.sheet, top.area.row0, top.area.column0);
+    if (top.kind == Operand::Kind::Reference || top.kind == Operand::Kind::Missing)
+        return ctx_.scalar(top);
+    Value v = ctx_.scalar(top);
+    // A blank inside an array result is a 0, as a value is.
     if (v.type == Value::Type::None) return Value::ofNumber(0);
     return v;
 }

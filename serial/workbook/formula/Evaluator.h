@@ -18,7 +18,7 @@ public:
 
     // The value of the program at the context's current cell. A reference result gives the
     // value of its cell (by implicit intersection, or its first cell in an array formula), an
-    // array result its first element, and a blank result 0.
+    // array result its first element. A reference to an empty cell gives no result (None).
     Value run(const Program& p);
 
     // Applies fn to the values of the operands, element by element when any of them is an

@@ -8,9 +8,16 @@
 
 namespace vantrel::workbook::formula {
 
+// Every argument of the function takes arrays.
+inline constexpr std::uint32_t kAllArrays = 0xFFFFFFFFu;
+
 // One built-in function. A scalar function gets plain values and is applied element by element
 // when an argument is an array (Evaluator::lift); a raw one gets the operands themselves
 // (references, arrays, empty arguments) and decides alone.
+//
+// Bit i of arrayArgs marks argument i (bit 31 also those after it) as one that takes an array:
+// the operators and functions inside it work element by element over ranges, as they do in an
+// array formula, instead of intersecting them with the formula's row or column.
 struct FunctionDef {
     using ScalarFn = Value (*)(Context&, std::span<const Value>);
     using RawFn = Operand (*)(Context&, std::span<Operand>);
@@ -18,6 +25,7 @@ struct FunctionDef {
     int minArgs, maxArgs;
     ScalarFn scalar = nullptr;
     RawFn raw = nullptr;
+    std::uint32_t arrayArgs = 0;
 };
 
 // The families, each defined in its own source file.

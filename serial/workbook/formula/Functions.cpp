@@ -1,5 +1,6 @@
 #include "serial/workbook/formula/Functions.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,12 @@ std::uint32_t Functions::find(std::string_view upperName) {
     const Table& t = table();
     auto it = t.byName.find(std::string(upperName));
     return it == t.byName.end() ? kUnknownFunction : it->second;
+}
+
+bool Functions::takesArray(std::uint32_t id, int index) {
+    const Table& t = table();
+    if (id >= t.defs.size()) return false;
+    return (t.defs[id].arrayArgs >> std::min(index, 31)) & 1u;
 }
 
 Operand Functions::call(Context& ctx, std::uint32_t id, std::span<Operand> args) {

@@ -18,6 +18,8 @@ public:
 
     // The index of a function by its upper-case name ("_xlfn." already stripped).
     static std::uint32_t find(std::string_view upperName);
+    // Whether argument `index` of function id takes an array (see FunctionDef::arrayArgs).
+    static bool takesArray(std::uint32_t id, int index);
     // Calls function id with its arguments. A wrong number of arguments gives #VALUE!.
     static Operand call(Context& ctx, std::uint32_t id, std::span<Operand> args);
 };

@@ -1,8 +1,12 @@
-// Lookup and reference functions.
+// Lookup and reference functions. Searches of a reference go through the shared cache of its
+// line (Context::line): exact matches through its index, sorted searches by bisection over its
+// values, so that a column of lookups into one table reads the table once.
+#include <algorithm>
 #include <cmath>
 
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/FunctionTable.h"
+#include "serial/workbook/formula/Parser.h"
 #include "serial/workbook/formula/Utf8.h"
 
 namespace vantrel::workbook::formula {
@@ -46,15 +50,59 @@ struct Grid {
         if (isArea) return ctx->cellValue(area.sheet, area.row0 + r, area.column0 + c);
         return array->at(r, c);
     }
+    // Row r (vertical) or column r of the table as an operand: a reference or an array.
+    Operand slice(bool vertical, int r) const {
+        if (isArea) {
+            Area a = area;
+            if (vertical) a.row0 = a.row1 = area.row0 + r;
+            else a.column0 = a.column1 = area.column0 + r;
+            return Operand::reference(a);
+        }
+        if ((vertical && columns == 1) || (!vertical && rows == 1))
+            return Operand::of(vertical ? array->at(r, 0) : array->at(0, r));
+        auto out = std::make_shared<Array>();
+        out->rows = vertical ? 1 : rows;
+        out->columns = vertical ? columns : 1;
+        for (int i = 0; i < (vertical ? columns : rows); ++i)
+            out->cells.push_back(vertical ? array->at(r, i) : array->at(i, r));
+        return Operand::matrix(std::move(out));
+    }
 };
 
-// One row or column of a grid.
-struct Line {
-    const Grid& g;
-    bool vertical;
-    int fixed;
-    int length() const { return vertical ? g.usedRows() : g.usedColumns(); }
-    Value at(int i) const { return vertical ? g.at(i, fixed) : g.at(fixed, i); }
+// One row or column of a grid to search, from the shared line cache where there is one.
+class LineView {
+public:
+    LineView(Context& ctx, const Grid& g, bool vertical, int fixed)
+        : g_(g), vertical_(vertical), fixed_(fixed) {
+        length_ = vertical ? g.usedRows() : g.usedColumns();
+        if (g.isArea && length_ > 0) {
+            Area a = g.area;
+            if (vertical) a.column0 = a.column1 = g.area.column0 + fixed;
+            else a.row0 = a.row1 = g.area.row0 + fixed;
+            line_ = ctx.line(a, vertical, length_);
+            if (line_) length_ = std::min(length_, line_->size());
+            waiting_ = !line_ && ctx.waiting();
+        }
+    }
+    int length() const { return length_; }
+    // True when a cell of the line is a formula not computed yet: the caller's result is
+    // thrown away and the formula runs again.
+    bool waiting() const { return waiting_; }
+    const Value& at(int i) {
+        if (line_) return line_->values[static_cast<std::size_t>(i)];
+        scratch_ = vertical_ ? g_.at(i, fixed_) : g_.at(fixed_, i);
+        return scratch_;
+    }
+    const ExactIndex* index() { return line_ ? &line_->indexUpTo(length_) : nullptr; }
+
+private:
+    const Grid& g_;
+    bool vertical_;
+    int fixed_;
+    int length_ = 0;
+    Line* line_ = nullptr;
+    bool waiting_ = false;
+    Value scratch_;
 };
 
 bool sameKind(const Value& a, const Value& b) {
@@ -64,37 +112,63 @@ bool sameKind(const Value& a, const Value& b) {
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?~") != std::string_view::npos; }
 
-// Position of the first item equal to key (text without regard to case, with wildcards), or -1.
-int findExact(const Line& line, const Value& key) {
-    bool wildcard = key.type == Value::Type::Text && hasWildcard(key.text);
-    std::u32string pattern = wildcard ? Utf8::fold(key.text) : std::u32string();
+// Position of the first (or last) item equal to key: text without regard to case, with
+// wildcards when `wildcards`; -1 when there is none.
+int findExact(Context& ctx, LineView& line, const Value& key, bool wildcards, bool last = false) {
     int n = line.length();
-    for (int i = 0; i < n; ++i) {
-        Value v = line.at(i);
-        if (!sameKind(v, key)) continue;
-        if (wildcard ? Utf8::wildcardMatch(pattern, Utf8::fold(v.text)) : Coerce::compare(v, key) == 0)
-            return i;
+    bool pattern = wildcards && key.type == Value::Type::Text && hasWildcard(key.text);
+    if (!pattern) {
+        if (const ExactIndex* idx = line.index()) {
+            ctx.spend(4);
+            int best = -1;
+            auto consider = [&](const Positions& p) {
+                auto end = std::lower_bound(p.begin(), p.end(), n);
+                if (end == p.begin()) return;
+                int q = last ? *(end - 1) : p.front();
+                if (best < 0 || (last ? q > best : q < best)) best = q;
+            };
+            switch (key.type) {
+            case Value::Type::Number: idx->forEachNumber(key.number, false, consider); break;
+            case Value::Type::Text:
+                if (const Positions* p = idx->text(Utf8::fold(key.text))) consider(*p);
+                break;
+            case Value::Type::Boolean: consider(idx->booleans(key.boolean)); break;
+            default: break;
+            }
+            return best;
+        }
     }
-    return -1;
+    std::u32string folded = pattern ? Utf8::fold(key.text) : std::u32string();
+    int found = -1;
+    for (int i = 0; i < n; ++i) {
+        const Value& v = line.at(i);
+        if (!sameKind(v, key)) continue;
+        bool equal = pattern ? Utf8::wildcardMatch(folded, Utf8::fold(v.text)) : Coerce::compare(v, key) == 0;
+        if (equal) {
+            found = i;
+            if (!last) break;
+        }
+    }
+    ctx.spend(static_cast<std::uint64_t>(n));
+    return found;
 }
 
 // Position of the last item not greater than key in a line sorted ascending (binary search; items
 // of another kind are stepped over), or -1.
-int findSorted(const Line& line, const Value& key) {
+int findSorted(Context& ctx, LineView& line, const Value& key) {
     int lo = 0, hi = line.length() - 1, found = -1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
         int j = mid;
-        Value v;
         for (; j <= hi; ++j) {
-            v = line.at(j);
-            if (sameKind(v, key)) break;
+            ctx.spend(1);
+            if (sameKind(line.at(j), key)) break;
         }
         if (j > hi) {
             hi = mid - 1;
             continue;
         }
-        if (Coerce::compare(v, key) <= 0) {
+        if (Coerce::compare(line.at(j), key) <= 0) {
             found = j;
             lo = j + 1;
         } else {
@@ -105,15 +179,38 @@ int findSorted(const Line& line, const Value& key) {
 }
 
 // Position of the last item not smaller than key in a line sorted descending, or -1.
-int findSortedDescending(const Line& line, const Value& key) {
+int findSortedDescending(Context& ctx, LineView& line, const Value& key) {
     int found = -1, n = line.length();
     for (int i = 0; i < n; ++i) {
-        Value v = line.at(i);
+        ctx.spend(1);
+        const Value& v = line.at(i);
         if (!sameKind(v, key)) continue;
         if (Coerce::compare(v, key) < 0) break;
         found = i;
     }
     return found;
+}
+
+// The item nearest key from below (mode -1) or above (mode 1), an equal one first; the first of
+// equals, or the last when `last`. -1 when there is none.
+int findNearest(Context& ctx, LineView& line, const Value& key, int mode, bool last) {
+    int n = line.length(), best = -1;
+    ctx.spend(static_cast<std::uint64_t>(n));
+    Value bestValue;
+    for (int i = 0; i < n; ++i) {
+        const Value& v = line.at(i);
+        if (!sameKind(v, key)) continue;
+        int c = Coerce::compare(v, key);
+        if (c != 0 && (c < 0) != (mode < 0)) continue;
+        if (best >= 0) {
+            int d = Coerce::compare(v, bestValue);
+            bool better = mode < 0 ? d > 0 : d < 0;
+            if (!better && !(d == 0 && last)) continue;
+        }
+        best = i;
+        bestValue = v;
+    }
+    return best;
 }
 
 Value lookupKey(Context& ctx, const Operand& o) {
@@ -122,13 +219,16 @@ Value lookupKey(Context& ctx, const Operand& o) {
     return key;
 }
 
+// What a search returns while a cell it reads is still to be computed.
+Operand notYet() { return Operand::error(ErrorValue::NA); }
+
 template <bool Vertical>
 Operand fnLookup(Context& ctx, std::span<Operand> args) {
     Value key = lookupKey(ctx, args[0]);
     if (key.type == Value::Type::Error) return Operand::of(key);
+    if (isScalarError(args[1])) return args[1];
     Grid g;
     if (!Grid::from(ctx, args[1], g)) return Operand::error(ErrorValue::Value);
-    if (isScalarError(args[1])) return args[1];
     double index;
     ErrorValue err;
     if (!numberArg(ctx, args[2], index, err)) return Operand::error(err);
@@ -139,8 +239,9 @@ Operand fnLookup(Context& ctx, std::span<Operand> args) {
         return Operand::error(err);
     if (index < 1) return Operand::error(ErrorValue::Value);
     if (index > (Vertical ? g.columns : g.rows)) return Operand::error(ErrorValue::Ref);
-    Line line{g, Vertical, 0};
-    int at = approximate ? findSorted(line, key) : findExact(line, key);
+    LineView line(ctx, g, Vertical, 0);
+    if (line.waiting()) return notYet();
+    int at = approximate ? findSorted(ctx, line, key) : findExact(ctx, line, key, true);
     if (at < 0) return Operand::error(ErrorValue::NA);
     int other = static_cast<int>(index) - 1;
     Value v = Vertical ? g.at(at, other) : g.at(other, at);
@@ -158,12 +259,81 @@ Operand fnMatch(Context& ctx, std::span<Operand> args) {
     if (args.size() > 2 && args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], type, err))
         return Operand::error(err);
     if (g.rows != 1 && g.columns != 1) return Operand::error(ErrorValue::NA);
-    Line line{g, g.columns == 1, 0};
-    int at = type == 0 ? findExact(line, key)
-             : type > 0 ? findSorted(line, key)
-                        : findSortedDescending(line, key);
+    LineView line(ctx, g, g.columns == 1, 0);
+    if (line.waiting()) return notYet();
+    int at = type == 0  ? findExact(ctx, line, key, true)
+             : type > 0 ? findSorted(ctx, line, key)
+                        : findSortedDescending(ctx, line, key);
     if (at < 0) return Operand::error(ErrorValue::NA);
     return Operand::number(at + 1);
+}
+
+// XLOOKUP(key, lookup, return, [if_not_found], [match_mode], [search_mode]). Match modes: 0 exact,
+// -1 exact or next smaller, 1 exact or next larger, 2 wildcards. Search modes: 1 first to last,
+// -1 last to first; the binary searches 2 and -2 find what 1 and -1 find in sorted data.
+Operand fnXLookup(Context& ctx, std::span<Operand> args) {
+    Value key = ctx.scalar(args[0]);
+    if (key.type == Value::Type::Error) return Operand::of(key);
+    if (key.type == Value::Type::None) key = Value::ofNumber(0);
+    for (int i : {1, 2})
+        if (isScalarError(args[i])) return args[i];
+    Grid look, back;
+    if (!Grid::from(ctx, args[1], look) || !Grid::from(ctx, args[2], back))
+        return Operand::error(ErrorValue::Value);
+    double mode = 0, search = 1;
+    ErrorValue err;
+    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing && !numberArg(ctx, args[4], mode, err))
+        return Operand::error(err);
+    if (args.size() > 5 && args[5].kind != Operand::Kind::Missing && !numberArg(ctx, args[5], search, err))
+        return Operand::error(err);
+    mode = std::trunc(mode), search = std::trunc(search);
+    if ((mode != 0 && mode != -1 && mode != 1 && mode != 2) ||
+        (search != 1 && search != -1 && search != 2 && search != -2))
+        return Operand::error(ErrorValue::Value);
+    if (look.rows != 1 && look.columns != 1) return Operand::error(ErrorValue::Value);
+    bool vertical = look.columns == 1 && !(look.rows == 1 && back.rows == 1 && back.columns > 1);
+    int length = vertical ? look.rows : look.columns;
+    if ((vertical ? back.rows : back.columns) != length) return Operand::error(ErrorValue::Value);
+    LineView line(ctx, look, vertical, 0);
+    if (line.waiting()) return notYet();
+    bool last = search < 0;
+    int at = mode == 0 || mode == 2 ? findExact(ctx, line, key, mode == 2, last)
+                                    : findNearest(ctx, line, key, static_cast<int>(mode), last);
+    if (at < 0) {
+        if (args.size() > 3 && args[3].kind != Operand::Kind::Missing) return args[3];
+        return Operand::error(ErrorValue::NA);
+    }
+    return back.slice(vertical, at);
+}
+
+// LOOKUP(key, vector, [result]) or LOOKUP(key, array): a sorted search of the vector (or of the
+// array's first row or column, whichever is longer) giving the matching item of the result
+// (or of the array's last row or column).
+Operand fnLookupVector(Context& ctx, std::span<Operand> args) {
+    Value key = lookupKey(ctx, args[0]);
+    if (key.type == Value::Type::Error) return Operand::of(key);
+    if (isScalarError(args[1])) return args[1];
+    Grid g;
+    if (!Grid::from(ctx, args[1], g)) return Operand::error(ErrorValue::Value);
+    bool vertical = g.rows >= g.columns;
+    LineView line(ctx, g, vertical, 0);
+    if (line.waiting()) return notYet();
+    int at = findSorted(ctx, line, key);
+    if (at < 0) return Operand::error(ErrorValue::NA);
+    if (args.size() < 3) {
+        int other = vertical ? g.columns - 1 : g.rows - 1;
+        return Operand::of(vertical ? g.at(at, other) : g.at(other, at));
+    }
+    if (isScalarError(args[2])) return args[2];
+    Grid r;
+    if (!Grid::from(ctx, args[2], r)) return Operand::error(ErrorValue::Value);
+    if (r.rows != 1 && r.columns != 1) return Operand::error(ErrorValue::NA);
+    bool down = r.columns == 1 && r.rows > 1;
+    if (at >= (down ? r.rows : r.columns)) {
+        // A result reference shorter than the vector goes on past its end, as the sheet does.
+        if (!r.isArea) return Operand::error(ErrorValue::NA);
+    }
+    return Operand::of(down ? r.at(at, 0) : r.at(0, at));
 }
 
 Operand fnIndex(Context& ctx, std::span<Operand> args) {
@@ -216,15 +386,131 @@ Operand fnRowsColumns(Context& ctx, std::span<Operand> args) {
     return Operand::number(Rows ? g.rows : g.columns);
 }
 
+// OFFSET(reference, rows, columns, [height], [width]): the reference moved and resized.
+Operand fnOffset(Context& ctx, std::span<Operand> args) {
+    if (isScalarError(args[0])) return args[0];
+    if (args[0].kind != Operand::Kind::Reference) return Operand::error(ErrorValue::Value);
+    const Area& a = args[0].area;
+    double dr = 0, dc = 0, height = a.rows(), width = a.columns();
+    ErrorValue err;
+    if (args[1].kind != Operand::Kind::Missing && !numberArg(ctx, args[1], dr, err)) return Operand::error(err);
+    if (args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], dc, err)) return Operand::error(err);
+    if (args.size() > 3 && args[3].kind != Operand::Kind::Missing && !numberArg(ctx, args[3], height, err))
+        return Operand::error(err);
+    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing && !numberArg(ctx, args[4], width, err))
+        return Operand::error(err);
+    dr = std::trunc(dr), dc = std::trunc(dc), height = std::trunc(height), width = std::trunc(width);
+    if (height == 0 || width == 0) return Operand::error(ErrorValue::Ref);
+    double r0 = a.row0 + dr, c0 = a.column0 + dc;
+    // A negative height or width reaches up or left of the moved corner.
+    double r1 = height > 0 ? r0 + height - 1 : r0, c1 = width > 0 ? c0 + width - 1 : c0;
+    if (height < 0) r0 = r0 + height + 1;
+    if (width < 0) c0 = c0 + width + 1;
+    if (r0 < 0 || c0 < 0 || r1 >= kMaxRows || c1 >= kMaxColumns) return Operand::error(ErrorValue::Ref);
+    return Operand::reference(Area{a.sheet, static_cast<int>(r0), static_cast<int>(c0),
+                                   static_cast<int>(r1), static_cast<int>(c1)});
+}
+
+// INDIRECT(text, [a1]): the reference the text names, in A1 form ("B2", "Sheet2!A1:C3",
+// "'My sheet'!A:A"); the R1C1 form gives #REF!.
+Operand fnIndirect(Context& ctx, std::span<Operand> args) {
+    Value t = ctx.scalar(args[0]);
+    if (t.type == Value::Type::Error) return Operand::of(t);
+    bool a1 = true;
+    ErrorValue err;
+    if (args.size() > 1 && args[1].kind != Operand::Kind::Missing &&
+        !Coerce::toBoolean(ctx.scalar(args[1]), a1, err))
+        return Operand::error(err);
+    std::string text;
+    if (!a1 || !Coerce::toText(t, text, err)) return Operand::error(ErrorValue::Ref);
+    ctx.spend(text.size());
+    // The text must be the reference and nothing else.
+    Program p = Parser::parse(text, 0, 0);
+    bool single = p.code.size() == 1 && p.code[0].op == Op::Ref;
+    if (!p.valid || !single) return Operand::error(ErrorValue::Ref);
+    const RefSpec& spec = p.refs[p.code[0].arg];
+    int sheet = ctx.sheet();
+    if (spec.sheet >= 0) {
+        sheet = ctx.findSheet(p.sheets[static_cast<std::size_t>(spec.sheet)]);
+        if (sheet < 0) return Operand::error(ErrorValue::Ref);
+    }
+    Area a{sheet, spec.first.row, spec.first.column, spec.last.row, spec.last.column};
+    if (spec.kind == RefSpec::Kind::Columns) a.row0 = 0, a.row1 = kMaxRows - 1;
+    if (spec.kind == RefSpec::Kind::Rows) a.column0 = 0, a.column1 = kMaxColumns - 1;
+    if (a.row0 > a.row1) std::swap(a.row0, a.row1);
+    if (a.column0 > a.column1) std::swap(a.column0, a.column1);
+    return Operand::reference(a);
+}
+
+// An argument as an array of numbers for MMULT; false (with err) for a non-number.
+bool numberArray(Context& ctx, const Operand& o, std::shared_ptr<const Array>& out, ErrorValue& err) {
+    if (o.kind == Operand::Kind::Reference) out = ctx.materialise(o.area);
+    else if (o.kind == Operand::Kind::Matrix) out = o.array;
+    else {
+        auto a = std::make_shared<Array>();
+        a->rows = a->columns = 1;
+        a->cells.push_back(o.value);
+        out = std::move(a);
+    }
+    for (const Value& v : out->cells) {
+        if (v.type == Value::Type::Error) {
+            err = v.error;
+            return false;
+        }
+        if (v.type != Value::Type::Number) {
+            err = ErrorValue::Value;
+            return false;
+        }
+    }
+    return true;
+}
+
+Operand fnMMult(Context& ctx, std::span<Operand> args) {
+    std::shared_ptr<const Array> a, b;
+    ErrorValue err;
+    if (!numberArray(ctx, args[0], a, err) || !numberArray(ctx, args[1], b, err)) return Operand::error(err);
+    if (a->columns != b->rows) return Operand::error(ErrorValue::Value);
+    ctx.spend(static_cast<std::uint64_t>(a->rows) * b->columns * a->columns);
+    auto out = std::make_shared<Array>();
+    out->rows = a->rows;
+    out->columns = b->columns;
+    for (int r = 0; r < a->rows; ++r)
+        for (int c = 0; c < b->columns; ++c) {
+            double sum = 0;
+            for (int k = 0; k < a->columns; ++k) sum += a->at(r, k).number * b->at(k, c).number;
+            out->cells.push_back(std::isfinite(sum) ? Value::ofNumber(sum) : Value::ofError(ErrorValue::Num));
+        }
+    return Operand::matrix(std::move(out));
+}
+
+Operand fnTranspose(Context& ctx, std::span<Operand> args) {
+    if (isScalarError(args[0])) return args[0];
+    Grid g;
+    if (!Grid::from(ctx, args[0], g)) return Operand::error(ErrorValue::Value);
+    std::shared_ptr<const Array> in = g.isArea ? ctx.materialise(g.area) : g.array;
+    auto out = std::make_shared<Array>();
+    out->rows = in->columns;
+    out->columns = in->rows;
+    for (int r = 0; r < out->rows; ++r)
+        for (int c = 0; c < out->columns; ++c) out->cells.push_back(in->at(c, r));
+    return Operand::matrix(std::move(out));
+}
+
 const FunctionDef kFunctions[] = {
-    {"VLOOKUP", 3, 4, nullptr, fnLookup<true>},
-    {"HLOOKUP", 3, 4, nullptr, fnLookup<false>},
-    {"MATCH", 2, 3, nullptr, fnMatch},
-    {"INDEX", 2, 4, nullptr, fnIndex},
+    {"VLOOKUP", 3, 4, nullptr, fnLookup<true>, 0b10},
+    {"HLOOKUP", 3, 4, nullptr, fnLookup<false>, 0b10},
+    {"MATCH", 2, 3, nullptr, fnMatch, 0b10},
+    {"XLOOKUP", 3, 6, nullptr, fnXLookup, 0b110},
+    {"LOOKUP", 2, 3, nullptr, fnLookupVector, 0b110},
+    {"INDEX", 2, 4, nullptr, fnIndex, 0b1},
     {"ROW", 0, 1, nullptr, fnRowColumn<true>},
     {"COLUMN", 0, 1, nullptr, fnRowColumn<false>},
-    {"ROWS", 1, 1, nullptr, fnRowsColumns<true>},
-    {"COLUMNS", 1, 1, nullptr, fnRowsColumns<false>},
+    {"ROWS", 1, 1, nullptr, fnRowsColumns<true>, 0b1},
+    {"COLUMNS", 1, 1, nullptr, fnRowsColumns<false>, 0b1},
+    {"OFFSET", 3, 5, nullptr, fnOffset},
+    {"INDIRECT", 1, 2, nullptr, fnIndirect},
+    {"MMULT", 2, 2, nullptr, fnMMult, kAllArrays},
+    {"TRANSPOSE", 1, 1, nullptr, fnTranspose, kAllArrays},
 };
 
 }  // namespace

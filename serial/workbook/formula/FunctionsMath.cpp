@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Evaluator.h"
@@ -129,10 +130,54 @@ Value fnPower(Context&, std::span<const Value> a) {
 
 Value fnPi(Context&, std::span<const Value>) { return Value::ofNumber(M_PI); }
 
+// The totals of a reference from the shared running totals of its first row: the sum, count,
+// minimum and maximum of its numbers, the count of its values and its first error. False when
+// the area is to be walked instead.
+bool cachedTotals(Context& ctx, const Area& a, Totals& out, std::optional<ErrorValue>& error) {
+    int rows = ctx.usedRows(a);
+    if (rows == 0 || ctx.usedColumns(a) == 0) {
+        out = Totals{};
+        return true;
+    }
+    RunningTotals* t = ctx.totals(a);
+    if (!t) return false;
+    out = t->rows[static_cast<std::size_t>(rows - 1)];
+    if (t->errorRow >= 0 && t->errorRow < rows) error = t->error;
+    return true;
+}
+
+// Calls `whole` with the totals of each reference argument the cache has, and `each` with every
+// number of the others, as forEachNumber does. False with err on the first error.
+template <class Whole, class Each>
+bool forEachTotal(Context& ctx, std::span<Operand> args, ErrorValue& err, Whole&& whole, Each&& each) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Operand& a = args[i];
+        if (a.kind == Operand::Kind::Reference) {
+            Totals t;
+            std::optional<ErrorValue> error;
+            if (cachedTotals(ctx, a.area, t, error)) {
+                if (error) {
+                    err = *error;
+                    return false;
+                }
+                whole(t);
+                continue;
+            }
+            if (ctx.waiting()) {
+                err = ErrorValue::NA;  // thrown away: the formula runs again
+                return false;
+            }
+        }
+        if (!forEachNumber(ctx, args.subspan(i, 1), err, each)) return false;
+    }
+    return true;
+}
+
 Operand fnSum(Context& ctx, std::span<Operand> args) {
     double sum = 0;
     ErrorValue err;
-    if (!forEachNumber(ctx, args, err, [&](double d) { sum += d; })) return Operand::error(err);
+    if (!forEachTotal(ctx, args, err, [&](const Totals& t) { sum += t.sum; }, [&](double d) { sum += d; }))
+        return Operand::error(err);
     return Operand::of(num(sum));
 }
 
@@ -152,10 +197,16 @@ Operand fnAverage(Context& ctx, std::span<Operand> args) {
     double sum = 0;
     long long n = 0;
     ErrorValue err;
-    if (!forEachNumber(ctx, args, err, [&](double d) {
-            sum += d;
-            ++n;
-        }))
+    if (!forEachTotal(
+            ctx, args, err,
+            [&](const Totals& t) {
+                sum += t.sum;
+                n += t.count;
+            },
+            [&](double d) {
+                sum += d;
+                ++n;
+            }))
         return Operand::error(err);
     if (n == 0) return Operand::error(ErrorValue::Div0);
     return Operand::of(num(sum / static_cast<double>(n)));
@@ -166,10 +217,16 @@ Operand fnExtreme(Context& ctx, std::span<Operand> args) {
     double best = 0;
     bool any = false;
     ErrorValue err;
-    if (!forEachNumber(ctx, args, err, [&](double d) {
-            if (!any || (Max ? d > best : d < best)) best = d;
-            any = true;
-        }))
+    auto take = [&](double d) {
+        if (!any || (Max ? d > best : d < best)) best = d;
+        any = true;
+    };
+    if (!forEachTotal(
+            ctx, args, err,
+            [&](const Totals& t) {
+                if (t.count > 0) take(Max ? t.max : t.min);
+            },
+            take))
         return Operand::error(err);
     return Operand::number(any ? best : 0);
 }
@@ -177,6 +234,12 @@ Operand fnExtreme(Context& ctx, std::span<Operand> args) {
 Operand fnCount(Context& ctx, std::span<Operand> args) {
     long long n = 0;
     for (const Operand& a : args) {
+        Totals t;
+        std::optional<ErrorValue> error;
+        if (a.kind == Operand::Kind::Reference && cachedTotals(ctx, a.area, t, error)) {
+            n += t.count;
+            continue;
+        }
         forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
             double d;
             ErrorValue err;
@@ -191,8 +254,15 @@ Operand fnCount(Context& ctx, std::span<Operand> args) {
 
 Operand fnCountA(Context& ctx, std::span<Operand> args) {
     long long n = 0;
-    for (const Operand& a : args)
+    for (const Operand& a : args) {
+        Totals t;
+        std::optional<ErrorValue> error;
+        if (a.kind == Operand::Kind::Reference && cachedTotals(ctx, a.area, t, error)) {
+            n += t.countA;
+            continue;
+        }
         forEachValue(ctx, a, [&](const Value& v, bool) { n += v.type != Value::Type::None; });
+    }
     return Operand::number(static_cast<double>(n));
 }
 
@@ -214,9 +284,7 @@ Operand fnSumProduct(Context& ctx, std::span<Operand> args) {
     for (const Operand& a : args) {
         switch (a.kind) {
         case Operand::Kind::Reference: {
-            auto m = ctx.materialise(a.area);
-            if (!m) return Operand::error(ErrorValue::Num);
-            arrays.push_back(std::move(m));
+            arrays.push_back(ctx.materialise(a.area));
             break;
         }
         case Operand::Kind::Matrix: arrays.push_back(a.array); break;
@@ -259,7 +327,7 @@ const FunctionDef kFunctions[] = {
     {"COUNT", 1, kMany, nullptr, fnCount},
     {"COUNTA", 1, kMany, nullptr, fnCountA},
     {"COUNTBLANK", 1, 1, nullptr, fnCountBlank},
-    {"SUMPRODUCT", 1, kMany, nullptr, fnSumProduct},
+    {"SUMPRODUCT", 1, kMany, nullptr, fnSumProduct, kAllArrays},
     {"ROUND", 2, 2, fnRound, nullptr},
     {"ROUNDUP", 2, 2, fnRoundUp, nullptr},
     {"ROUNDDOWN", 2, 2, fnRoundDown, nullptr},

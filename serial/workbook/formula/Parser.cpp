@@ -45,6 +45,7 @@ private:
     std::string_view s_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    int arrayDepth_ = 0;  // > 0 inside an argument that takes an array
     int baseRow_, baseColumn_;
     std::vector<Span>* spans_;
     Program p_;
@@ -58,7 +59,7 @@ private:
             ++pos_;
     }
     void emit(Op op, std::uint32_t arg = 0, std::uint8_t argc = 0) {
-        p_.code.push_back({op, argc, arg});
+        p_.code.push_back({op, argc, arrayDepth_ > 0, arg});
     }
 
     // Guards every recursive step; false once nesting is too deep.
@@ -513,8 +514,11 @@ private:
         } else {
             for (;;) {
                 skip();
+                bool array = Functions::takesArray(function, argc);
+                arrayDepth_ += array;
                 if (peek() == ',' || peek() == ')') emit(Op::Missing);
                 else if (!comparison()) return false;
+                arrayDepth_ -= array;
                 if (++argc > 255) return false;
                 skip();
                 char c = peek();

@@ -43,6 +43,7 @@ enum class Op : std::uint8_t {
 struct Instr {
     Op op = Op::Number;
     std::uint8_t argc = 0;
+    bool array = false;  // inside an argument that takes an array: works element by element
     std::uint32_t arg = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/Error.h"
 #include "serial/workbook/Workbook.h"
 #include "tests/serial/workbook/XlsxBuilder.h"
 
@@ -21,7 +22,7 @@ Workbook book(const std::string& rows, const std::string& before = "") {
         XlsxBuilder().styles(kStyles).sheet("S", before + "<sheetData>" + rows + "</sheetData>").bytes());
 }
 
-// The results below need the formula engine; an engine that computes nothing yet skips them.
+// The results below need the formula engine: an engine that computes nothing fails them.
 bool engineComputes() {
     Workbook b;
     b.setFormula(0, 0, 0, "=1+1");
@@ -62,7 +63,7 @@ TEST(FormulaCells, SheetShowingFormulasGivesTheFormulaText) {
 }
 
 TEST(FormulaCells, ResultsFollowRuleEightAndIgnoreDateFormats) {
-    if (!engineComputes()) GTEST_SKIP() << "the formula engine computes no results yet";
+    ASSERT_TRUE(engineComputes()) << "the formula engine computes nothing";
     Workbook b = book(kCells);
     RegionalSettings rs;
     rs.trueText = "Adevarat";
@@ -77,13 +78,13 @@ TEST(FormulaCells, ResultsFollowRuleEightAndIgnoreDateFormats) {
         {1, 4, "Adevarat"},  // truth value in the regional words
         {1, 5, "#NAME?"},    // unknown function
         {3, 2, "12"},        // array formula at its anchor
-        {3, 3, "0"},         // a reference to an empty cell
+        {3, 3, "0"},         // a reference to an empty cell: no result, shown as 0
     };
     for (const auto& [row, col, want] : cases) EXPECT_EQ(b.cellText(0, row, col, rs), want) << row << "," << col;
 }
 
 TEST(FormulaCells, EditsRecomputeFormulas) {
-    if (!engineComputes()) GTEST_SKIP() << "the formula engine computes no results yet";
+    ASSERT_TRUE(engineComputes()) << "the formula engine computes nothing";
     Workbook b = book(kCells);
     RegionalSettings rs;
     b.setNumber(0, 1, 0, 5);
@@ -115,4 +116,28 @@ TEST(FormulaCells, RangesVisitExactlyTheCellsInsideThem) {
         std::string row = std::string("<row r=\"9\"><c r=\"H9\"><f>") + formula + "</f></c></row>";
         EXPECT_EQ(book(cells + row).cellText(0, 8, 7, RegionalSettings{}), want) << formula;
     }
+}
+
+TEST(FormulaCells, FormulasNeedingTooMuchFailTheLoadAndUndoAnEdit) {
+    // An array formula over the whole sheet, whose last cell exists: an array far larger
+    // than the reader builds. The load fails through the damaged-workbook path, naming the
+    // sheet and the cell; no cell shows #NUM! for work not done.
+    const std::string huge =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1\">SUM(A1:XFD1048576*2)</f></c></row>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>";
+    try {
+        book(huge);
+        FAIL() << "the load should fail";
+    } catch (const vantrel::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The workbook is damaged: sheet \"S\", cell B1: a formula needs an array larger than the reader allows");
+    }
+    // The same formula typed into a loaded workbook is refused, and the workbook stays as it was.
+    Workbook b = book(kCells + std::string("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"));
+    RegionalSettings rs;
+    EXPECT_THROW(b.setFormula(0, 9, 0, "=SUMPRODUCT(A1:XFD1048576*2)"), vantrel::Error);
+    EXPECT_EQ(b.cellKind(0, 9, 0), CellKind::Absent);
+    EXPECT_EQ(b.cellText(0, 1, 1, rs), "10");
+    b.setFormula(0, 9, 1, "=SUM(A:A)");
+    EXPECT_EQ(b.cellText(0, 9, 1, rs), "45372");  // 45366 + 1 + 2 + 3
 }
