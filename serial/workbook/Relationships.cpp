@@ -42,9 +42,11 @@ std::string Relationships::resolve(const std::string& baseDir, std::string_view 
 
 std::map<std::string, Relationship> Relationships::read(const ZipPackage& zip,
                                                         const std::string& relsPart,
-                                                        const std::string& sourceDir) {
+                                                        const std::string& sourceDir,
+                                                        LoadState& state, const Filter& keep) {
     std::map<std::string, Relationship> rels;
     if (!zip.has(relsPart)) return rels;
+    state.part = &relsPart;
     auto src = zip.open(relsPart);
     XmlReader xml(*src);
     for (XmlReader::Token t = xml.next(); t != XmlReader::Token::Eof; t = xml.next()) {
@@ -55,12 +57,14 @@ std::map<std::string, Relationship> Relationships::read(const ZipPackage& zip,
         if (!xml.attribute("Id", id)) continue;
         std::string idText(id);
         if (!xml.attribute("Type", type)) continue;
-        std::string typeText(type);
-        if (!xml.attribute("Target", target)) continue;
-        std::size_t slash = typeText.rfind('/');
+        std::size_t slash = type.rfind('/');
         Relationship r;
-        r.type = slash == std::string::npos ? typeText : typeText.substr(slash + 1);
+        r.type = slash == std::string_view::npos ? type : type.substr(slash + 1);
+        if (!keep(idText, r.type)) continue;
+        if (!xml.attribute("Target", target)) continue;
         r.target = resolve(sourceDir, target);
+        // A map node with its three strings.
+        state.charge(128 + idText.size() + r.type.size() + r.target.size());
         rels.emplace(std::move(idText), std::move(r));
     }
     return rels;

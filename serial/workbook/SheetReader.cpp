@@ -61,8 +61,8 @@ void SheetReader::readCellType(std::string_view raw, CellFields& f) {
     }
 }
 
-void SheetReader::readCellAttribute(std::string_view name, std::string_view raw,
-                                                    CellFields& f, long long& row, long long& col) {
+void SheetReader::readCellAttribute(std::string_view name, std::string_view raw, CellFields& f,
+                                    long long& row, long long& col) {
     if (name.size() != 1) return;  // r, t and s: the cell's other attributes do not matter here
     if (name[0] == 'r') {
         if (!parseReference(raw, row, col))
@@ -123,7 +123,7 @@ void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
     if (r <= prevRow_) rowsUnsorted_ = true;  // merged into row order at the end
     row.index = static_cast<std::uint32_t>(r);
     row.firstCell = static_cast<std::uint32_t>(sheet_.cells.size());
-    if (++state_.cellTotal > kMaxCells) damaged(part_, "the workbook has too many cells");
+    state_.countRow();
     sheet_.rows.push_back(row);
     hiddenStated_.push_back(hiddenStated);
     prevRow_ = r;
@@ -140,12 +140,15 @@ void SheetReader::finishRow() {
     if (!rowUnsorted_) return;
     // Cells out of column order: sort them, a later duplicate replacing an earlier one.
     const std::size_t first = sheet_.rows.back().firstCell;
+    const std::uint64_t held = (sheet_.cells.size() - first) * sizeof(Cell);
+    state_.charge(held);
     std::vector<Cell> cells;
     cells.reserve(sheet_.cells.size() - first);
     for (std::size_t k = first; k < sheet_.cells.size(); ++k) cells.push_back(sheet_.cells[k]);
     sortByColumn(cells);
     sheet_.cells.truncate(first);
     for (const Cell& c : cells) sheet_.cells.push_back(c);
+    state_.release(held);
     rowUnsorted_ = false;
 }
 
@@ -168,6 +171,10 @@ void SheetReader::sortByColumn(std::vector<Cell>& cells) {
 void SheetReader::mergeRows() {
     const std::vector<Row>& rows = sheet_.rows;
     const std::size_t count = rows.size();
+    // The merged copy is made beside the cells and rows as read.
+    const std::uint64_t held =
+        sheet_.cells.size() * sizeof(Cell) + count * (sizeof(Row) + sizeof(std::uint32_t));
+    state_.charge(held);
     std::vector<std::uint32_t> order(count);
     for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<std::uint32_t>(k);
     std::stable_sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
@@ -200,6 +207,7 @@ void SheetReader::mergeRows() {
     }
     sheet_.cells = std::move(cells);
     sheet_.rows = std::move(merged);
+    state_.release(held);
 }
 
 void SheetReader::storeCell(const CellFields& f) {
@@ -211,6 +219,7 @@ void SheetReader::storeCell(const CellFields& f) {
     if (f.hasFormula && f.formulaType != "dataTable") {
         if (++state_.formulaTotal > kMaxFormulas)
             damaged(part_, "the workbook has too many formulas");
+        state_.charge(LoadState::kFormulaBytes + f.formula.size());
         std::string text(f.formula);
         if (f.formulaType == "shared") {
             auto it = sharedFormulas_.find(f.sharedIndex);
@@ -282,7 +291,7 @@ void SheetReader::storeCell(const CellFields& f) {
         damaged(part_, where(f.column) + ": unknown cell type \"" +
                            std::string(f.unknownType.substr(0, 20)) + "\"");
     }
-    if (++state_.cellTotal > kMaxCells) damaged(part_, "the workbook has too many cells");
+    state_.countCell();
     sheet_.cells.push_back(c);
     if (column >= sheet_.columnCount) sheet_.columnCount = column + 1;
 }
@@ -316,10 +325,7 @@ inline bool plainText(const char* p, std::size_t n) {
 // false), by local name and as written. Stop for whatever the XmlReader would read differently or
 // refuse (spaces around "=", "<" in a value, a malformed tag), so that the XmlReader takes it
 // instead.
-SheetReader::Scan SheetReader::scanStartTag(const char*& p,
-                                                                            const char* e,
-                                                                            bool& empty,
-                                                                            bool keep) {
+SheetReader::Scan SheetReader::scanStartTag(const char*& p, const char* e, bool& empty, bool keep) {
     if (keep) attrCount_ = 0;
     const char* q = p;
     for (;;) {
@@ -377,8 +383,8 @@ SheetReader::Scan SheetReader::scanStartTag(const char*& p,
 // after one space and in double quotes, a reference of capital letters and digits, a style of
 // digits. Reads them into f, row and col as it goes; false for anything else, and near the
 // end of the buffer, so that the general scan reads the tag again.
-bool SheetReader::scanUsualCellTag(const char*& p, const char* e, CellFields& f,
-                                                   long long& row, long long& col, bool& empty) {
+bool SheetReader::scanUsualCellTag(const char*& p, const char* e, CellFields& f, long long& row,
+                                   long long& col, bool& empty) {
     const char* q = p;
     for (;;) {
         if (e - q < 8) return false;
@@ -551,7 +557,7 @@ const char* SheetReader::scanCommonCell(const char* p) {
     }
     if (col <= prevColumn_) rowUnsorted_ = true;
     prevColumn_ = col;
-    if (++state_.cellTotal > kMaxCells) damaged(part_, "the workbook has too many cells");
+    state_.countCell();
     sheet_.cells.push_back(cell);
     if (col >= sheet_.columnCount) sheet_.columnCount = static_cast<int>(col) + 1;
     return q;
@@ -560,8 +566,7 @@ const char* SheetReader::scanCommonCell(const char* p) {
 // A c element at p: "<c" with its attributes, then nothing, or <v> with plain text, or an
 // inline string <is><t>plain text</t></is>, then "</c>". Anything else is left to the loop
 // before the cell changes anything.
-SheetReader::Scan SheetReader::scanCell(const char*& p,
-                                                                        const char* e) {
+SheetReader::Scan SheetReader::scanCell(const char*& p, const char* e) {
     const char* q = p + 2;
     bool empty;
     CellFields& f = scanned_;
@@ -641,8 +646,7 @@ SheetReader::Scan SheetReader::scanCell(const char*& p,
 }
 
 // A row start tag at p.
-SheetReader::Scan SheetReader::scanRow(const char*& p,
-                                                                       const char* e) {
+SheetReader::Scan SheetReader::scanRow(const char*& p, const char* e) {
     const char* q = p + 4;
     bool empty;
     Scan s = scanStartTag(q, e, empty);
@@ -700,7 +704,13 @@ void SheetReader::scanCells() {
     }
 }
 
+void SheetReader::textTooLong() const {
+    damaged(part_, where(prevColumn_) + ": a text is longer than " +
+                       std::to_string(kMaxText >> 20) + " MiB");
+}
+
 void SheetReader::run() {
+    state_.part = &part_;
     std::vector<ColumnElement> cols;
     enum class Capture { None, Value, Formula, Inline };
     Capture capture = Capture::None;
@@ -718,18 +728,23 @@ void SheetReader::run() {
         Token t = xml_.next();
         if (t == Token::Eof) break;
         if (t == Token::Text) {
+            std::string* into = nullptr;
             switch (capture) {
                 case Capture::Value:
-                    value += xml_.text();
+                    into = &value;
                     break;
                 case Capture::Formula:
-                    formulaText += xml_.text();
+                    into = &formulaText;
                     break;
                 case Capture::Inline:
-                    if (inInlineT && inlinePhonetic == 0) inlineText += xml_.text();
+                    if (inInlineT && inlinePhonetic == 0) into = &inlineText;
                     break;
                 case Capture::None:
                     break;
+            }
+            if (into) {
+                if (into->size() + xml_.text().size() > kMaxText) textTooLong();
+                *into += xml_.text();
             }
             continue;
         }
@@ -806,6 +821,8 @@ void SheetReader::run() {
                 if (xml_.attribute("hidden", v)) c.hidden = isTrue(v);
                 cols.push_back(c);
                 if (cols.size() > kMaxColumns) damaged(part_, "too many col elements");
+                // The element as read, with its vector's growth, and the range it makes.
+                state_.charge(2 * sizeof(ColumnElement) + sizeof(ColumnRange));
             } else if (n == "sheetProtection") {
                 if (xml_.attribute("sheet", v)) sheet_.isProtected = isTrue(v);
             }

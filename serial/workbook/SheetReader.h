@@ -18,8 +18,7 @@ namespace vantrel::workbook {
 // straight from the reader's buffer (see there) and leaves anything else to the loop.
 class SheetReader {
   public:
-    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet,
-                XmlReader& xml)
+    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet, XmlReader& xml)
         : state_(state), index_(index), part_(part), sheet_(sheet), xml_(xml) {}
 
     void run();
@@ -66,6 +65,7 @@ class SheetReader {
     static void sortByColumn(std::vector<Cell>& cells);
     void mergeRows();
     void storeCell(const CellFields& f);
+    [[noreturn, gnu::cold]] void textTooLong() const;
     std::string where(long long column) const {
         return "cell " + columnName(column) + std::to_string(prevRow_ + 1);
     }
@@ -86,8 +86,8 @@ class SheetReader {
 
     bool inSheetData_ = false, inRow_ = false;
     long long prevRow_ = -1, prevColumn_ = -1;
-    bool rowUnsorted_ = false;   // the current row's cells are out of column order
-    bool rowsUnsorted_ = false;  // row elements out of row order or repeated
+    bool rowUnsorted_ = false;        // the current row's cells are out of column order
+    bool rowsUnsorted_ = false;       // row elements out of row order or repeated
     std::vector<bool> hiddenStated_;  // per row element: whether it states hidden
     std::unordered_map<long long, std::uint32_t> sharedFormulas_;
     static constexpr std::size_t kMaxScannedAttributes = 16;
@@ -99,7 +99,8 @@ class SheetReader {
     // document's number, kind and partner on each of its rows): that one is known without
     // looking it up.
     std::uint32_t inlineText(long long column, std::string_view raw) {
-        if (column >= kRememberedColumns) return state_.addText(raw, true);
+        if (column >= kRememberedColumns || raw.size() > kRememberedLength)
+            return state_.addText(raw, true);
         RememberedText& last = lastText_[column];
         if (!last.valid || last.raw != raw) {
             last.id = state_.addText(raw, true);
@@ -114,6 +115,7 @@ class SheetReader {
         std::string raw;
     };
     static constexpr long long kRememberedColumns = 32;
+    static constexpr std::size_t kRememberedLength = 256;
     RememberedText lastText_[kRememberedColumns];
     std::uint64_t rowDigits_ = 0, rowDigitsMask_ = 0;
     int rowDigitsLength_ = 0;  // 0: the row's number was not written as plain digits

@@ -28,17 +28,23 @@ std::uint32_t StringPool::add(std::string_view text) {
     if (text.size() > 0x7fffffffu) throw std::length_error("text too long");
     if (refs_.size() >= 0xffffffffu) throw std::length_error("too many texts");
     std::size_t need = 4 + text.size();
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < need) {
+    std::size_t at = current_;
+    if (need > kOwnBlock) {
+        at = blocks_.size();
         blocks_.emplace_back();
-        blocks_.back().reserve(need > kBlockSize ? need : kBlockSize);
+        blocks_.back().reserve(need);
+    } else if (blocks_.empty() || blocks_[current_].capacity() - blocks_[current_].size() < need) {
+        at = current_ = blocks_.size();
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlockSize);
     }
-    auto& block = blocks_.back();
+    auto& block = blocks_[at];
     std::uint64_t offset = block.size();
     auto length = static_cast<std::uint32_t>(text.size());
     const char* lp = reinterpret_cast<const char*>(&length);
     block.insert(block.end(), lp, lp + 4);
     block.insert(block.end(), text.begin(), text.end());
-    refs_.push_back(((blocks_.size() - 1) << 32) | offset);
+    refs_.push_back((std::uint64_t{at} << 32) | offset);
     return static_cast<std::uint32_t>(refs_.size() - 1);
 }
 

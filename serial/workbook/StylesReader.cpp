@@ -9,7 +9,9 @@
 
 namespace vantrel::workbook {
 
-std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::string& part) {
+std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::string& part,
+                                          LoadState& state) {
+    state.part = &part;
     auto src = zip.open(part);
     XmlReader xml(*src);
     std::unordered_map<long long, NumberClass> custom;
@@ -21,8 +23,10 @@ std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::stri
             if (n == "numFmt") {
                 long long id;
                 if (xml.attribute("numFmtId", v) && parseInt(v, id) &&
-                    xml.attribute("formatCode", v))
+                    xml.attribute("formatCode", v)) {
                     custom[id] = NumberFormatClassifier::classify(v);
+                    state.charge(64);  // a node of the map
+                }
             } else if (n == "cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && n == "xf") {
@@ -31,12 +35,13 @@ std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::stri
                 long long id = 0;
                 if (xml.attribute("numFmtId", v) && parseInt(v, id)) {
                     auto it = custom.find(id);
-                    s.numberClass =
-                        it != custom.end()
-                            ? it->second
-                            : NumberFormatClassifier::builtin(static_cast<int>(std::clamp(id, -1LL, 1000LL)));
+                    s.numberClass = it != custom.end()
+                                        ? it->second
+                                        : NumberFormatClassifier::builtin(
+                                              static_cast<int>(std::clamp(id, -1LL, 1000LL)));
                 }
                 styles.push_back(s);
+                state.charge(2 * sizeof(CellStyle));
                 if (styles.size() > 1000000) damaged(part, "too many cell styles");
             } else if (inXf && n == "protection") {
                 if (xml.attribute("locked", v)) styles.back().locked = isTrue(v);

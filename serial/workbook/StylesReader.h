@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/workbook/LoadState.h"
 #include "serial/workbook/Workbook.h"
 #include "serial/workbook/ZipPackage.h"
 
@@ -13,7 +14,8 @@ namespace vantrel::workbook {
 class StylesReader {
   public:
     // Never empty: a part without cell formats gives the one default style.
-    static std::vector<CellStyle> read(const ZipPackage& zip, const std::string& part);
+    static std::vector<CellStyle> read(const ZipPackage& zip, const std::string& part,
+                                       LoadState& state);
 };
 
 }  // namespace vantrel::workbook

@@ -35,10 +35,9 @@ std::string_view declaredEncoding(std::string_view head) {
 // and windows-1250 to -1258, under their usual spellings; nullptr for any other.
 const char* singleByteEncoding(std::string_view declared) {
     static const char* const kIso[] = {
-        nullptr,       "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",
-        "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",
-        "ISO-8859-10", "ISO-8859-11", nullptr,       "ISO-8859-13", "ISO-8859-14",
-        "ISO-8859-15", "ISO-8859-16"};
+        nullptr,      "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+        "ISO-8859-6", "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
+        nullptr,      "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
     static const char* const kWindows[] = {"WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252",
                                            "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255",
                                            "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258"};
@@ -86,14 +85,16 @@ const char* TranscodingSource::detect(std::string_view head, std::size_t& unitSi
         return "UTF-16BE";
     }
     // UTF-16 without a byte order mark shows itself by its first character, "<".
-    if (starts(std::string_view("<\0?\0", 4)) || starts(std::string_view("<\0", 2))) return "UTF-16LE";
-    if (starts(std::string_view("\0<\0?", 4)) || starts(std::string_view("\0<", 2))) return "UTF-16BE";
+    if (starts(std::string_view("<\0?\0", 4)) || starts(std::string_view("<\0", 2)))
+        return "UTF-16LE";
+    if (starts(std::string_view("\0<\0?", 4)) || starts(std::string_view("\0<", 2)))
+        return "UTF-16BE";
     unitSize = 1;
     return singleByteEncoding(declaredEncoding(head));
 }
 
-TranscodingSource::TranscodingSource(ByteSource& source, const char* encoding,
-                                     std::size_t unitSize, std::string_view head)
+TranscodingSource::TranscodingSource(ByteSource& source, const char* encoding, std::size_t unitSize,
+                                     std::string_view head)
     : source_(source), unitSize_(unitSize) {
     cd_ = iconv_open("UTF-8", encoding);
     if (cd_ == reinterpret_cast<iconv_t>(-1))

@@ -31,8 +31,7 @@ class TranscodingSource : public ByteSource {
     // (a byte order mark, UTF-16 markup, or the XML declaration's encoding), or nullptr
     // when the part is UTF-8 (or declares an encoding this reader does not decode).
     // bomSize tells how many bytes of head are a byte order mark to skip.
-    static const char* detect(std::string_view head, std::size_t& unitSize,
-                              std::size_t& bomSize);
+    static const char* detect(std::string_view head, std::size_t& unitSize, std::size_t& bomSize);
 
   private:
     bool decodeMore();

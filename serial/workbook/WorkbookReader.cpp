@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "common/Error.h"
 #include "serial/workbook/LoadState.h"
@@ -26,8 +27,9 @@ using Token = XmlReader::Token;
 // here, the styles and the worksheets through their own readers.
 class WorkbookLoader {
   public:
-    WorkbookLoader(const ZipPackage& zip, Workbook& book)
-        : zip_(zip), book_(book), state_(book.strings_, book.engine_) {}
+    WorkbookLoader(const ZipPackage& zip, Workbook& book, std::uint64_t fileSize,
+                   const LoadLimits& limits)
+        : zip_(zip), book_(book), state_(book.strings_, book.engine_, fileSize, limits) {}
 
     void run();
 
@@ -41,6 +43,12 @@ class WorkbookLoader {
     void readWorkbookPart(const std::string& part);
     void readSharedStrings(const std::string& part);
     void scanSharedStrings(XmlReader& xml);
+    // A shared string counts as a cell as well as by its text.
+    void addSharedString(std::string_view raw) {
+        state_.countCell();
+        state_.addText(raw, false);
+        ++state_.sharedCount;
+    }
     void readSheet(int index, const std::string& part, Sheet& sheet);
     void chooseActiveSheet();
 
@@ -55,14 +63,23 @@ class WorkbookLoader {
 void WorkbookLoader::run() {
     // The main part, as the package's relationships name it.
     std::string mainPart = "xl/workbook.xml";
-    auto rootRels = Relationships::read(zip_, "_rels/.rels", "");
+    auto rootRels = Relationships::read(
+        zip_, "_rels/.rels", "", state_,
+        [](std::string_view, std::string_view type) { return type == "officeDocument"; });
     for (const auto& [id, rel] : rootRels)
         if (rel.type == "officeDocument") mainPart = rel.target;
     if (!zip_.has(mainPart)) unsupported();
 
     readWorkbookPart(mainPart);
-    auto rels = Relationships::read(zip_, Relationships::partFor(mainPart),
-                                    Relationships::directoryOf(mainPart));
+    // Of the workbook part's relationships only those of its sheets, shared strings and
+    // styles are kept.
+    std::unordered_set<std::string_view> sheetIds;
+    for (const SheetEntry& e : entries_) sheetIds.insert(e.part);
+    auto rels = Relationships::read(
+        zip_, Relationships::partFor(mainPart), Relationships::directoryOf(mainPart), state_,
+        [&sheetIds](std::string_view id, std::string_view type) {
+            return type == "sharedStrings" || type == "styles" || sheetIds.count(id) != 0;
+        });
 
     std::string sharedPart, stylesPart;
     for (const auto& [id, rel] : rels) {
@@ -71,7 +88,7 @@ void WorkbookLoader::run() {
     }
     if (!sharedPart.empty() && zip_.has(sharedPart)) readSharedStrings(sharedPart);
     if (!stylesPart.empty() && zip_.has(stylesPart))
-        book_.styles_ = StylesReader::read(zip_, stylesPart);
+        book_.styles_ = StylesReader::read(zip_, stylesPart, state_);
 
     book_.sheets_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -95,6 +112,7 @@ void WorkbookLoader::run() {
 }
 
 void WorkbookLoader::readWorkbookPart(const std::string& part) {
+    state_.part = &part;
     auto src = zip_.open(part);
     XmlReader xml(*src);
     bool root = true, firstView = true;
@@ -115,6 +133,7 @@ void WorkbookLoader::readWorkbookPart(const std::string& part) {
             if (xml.attribute("name", v)) e.name = std::string(XString::clean(v, scratch_, false));
             if (xml.attribute("state", v)) e.hidden = v == "hidden";
             if (xml.attribute("id", v)) e.part = std::string(v);
+            state_.charge(sizeof(SheetEntry) + sizeof(Sheet) + 2 * e.name.size() + e.part.size());
             entries_.push_back(std::move(e));
             if (entries_.size() > 100000) damaged(part, "too many sheets");
         }
@@ -123,6 +142,7 @@ void WorkbookLoader::readWorkbookPart(const std::string& part) {
 }
 
 void WorkbookLoader::readSharedStrings(const std::string& part) {
+    state_.part = &part;
     auto src = zip_.open(part);
     XmlReader xml(*src);
     std::string text;
@@ -143,7 +163,12 @@ void WorkbookLoader::readSharedStrings(const std::string& part) {
                 inT = true;
             }
         } else if (t == Token::Text) {
-            if (inT) text += xml.text();
+            if (inT) {
+                if (text.size() + xml.text().size() > kMaxText)
+                    damaged(part, "shared string " + std::to_string(state_.sharedCount) +
+                                      " is longer than " + std::to_string(kMaxText >> 20) + " MiB");
+                text += xml.text();
+            }
         } else if (t == Token::End) {
             std::string_view n = xml.name();
             if (n == "t") {
@@ -152,8 +177,7 @@ void WorkbookLoader::readSharedStrings(const std::string& part) {
                 --phonetic;
             } else if (n == "si" && xml.depth() == 1) {
                 inItem = false;
-                state_.addText(text, false);
-                ++state_.sharedCount;
+                addSharedString(text);
             }
         }
     }
@@ -183,9 +207,7 @@ void WorkbookLoader::scanSharedStrings(XmlReader& xml) {
             if (e - end < 9) {
                 more = true;
             } else if (std::memcmp(end, "</t></si>", 9) == 0) {
-                state_.addText(std::string_view(text, static_cast<std::size_t>(end - text)),
-                               false);
-                ++state_.sharedCount;
+                addSharedString(std::string_view(text, static_cast<std::size_t>(end - text)));
                 p = end + 9;
                 continue;
             }
@@ -245,10 +267,10 @@ Workbook WorkbookReader::readFile(const std::string& path) {
     return read(bytes);
 }
 
-Workbook WorkbookReader::read(std::string_view bytes) {
+Workbook WorkbookReader::read(std::string_view bytes, const LoadLimits& limits) {
     ZipPackage zip(bytes);
     Workbook book;
-    WorkbookLoader reader(zip, book);
+    WorkbookLoader reader(zip, book, bytes.size(), limits);
     reader.run();
     return book;
 }

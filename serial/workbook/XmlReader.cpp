@@ -345,6 +345,9 @@ bool XmlReader::parseTag() {
         std::size_t qe = static_cast<std::size_t>(static_cast<const char*>(q) - b);
         std::string_view raw(b + p + 1, qe - p - 1);
         if (std::memchr(raw.data(), '<', raw.size())) fail("'<' in an attribute value");
+        if (attrs_.size() == kMaxAttributes)
+            fail("more than " + std::to_string(kMaxAttributes) + " attributes in <" +
+                 std::string(qname) + ">");
         attrs_.push_back({localName(aname), raw});
         p = qe + 1;
     }

@@ -66,7 +66,9 @@ class XmlReader {
     void popOpen();
 
     static constexpr int kMaxDepth = 256;
-    static constexpr std::size_t kMaxToken = std::size_t{64} << 20;
+    // The longest tag, text, comment or CDATA section, and the most attributes of a tag.
+    static constexpr std::size_t kMaxToken = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxAttributes = 65536;
 
   private:
     bool fill(std::size_t keepFrom);

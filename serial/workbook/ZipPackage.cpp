@@ -196,7 +196,14 @@ std::unique_ptr<ByteSource> ZipPackage::open(const std::string& part) const {
     if (st.size > limits_.maxPartSize) tooLarge(part, limits_);
     if (st.size > limits_.ratioGrace && st.size / limits_.maxRatio > st.comp_size)
         tooCompressed(part, limits_);
-    totals_->compressed += st.comp_size;
+    // A part opened again inflates again but brings no more compressed bytes: a package
+    // whose sheets all name one part gets no more room than that part once.
+    if (opened_.size() <= static_cast<std::size_t>(index))
+        opened_.resize(static_cast<std::size_t>(index) + 1);
+    if (!opened_[static_cast<std::size_t>(index)]) {
+        opened_[static_cast<std::size_t>(index)] = true;
+        totals_->compressed += st.comp_size;
+    }
     return std::make_unique<EntrySource>(zip_.get(), static_cast<zip_uint64_t>(index), st, part,
                                          limits_, totals_);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serial/workbook/ByteSource.h"
 
@@ -39,7 +40,8 @@ public:
     // is thrown as vantrel::Error naming the part.
     std::unique_ptr<ByteSource> open(const std::string& part) const;
 
-    // Bytes of all the parts opened so far: compressed, and inflated up to now.
+    // Bytes of all the parts opened so far: compressed (each part once, however often it is
+    // opened), and inflated up to now (every time).
     struct Totals {
         std::uint64_t compressed = 0, inflated = 0;
     };
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<zip_t, ZipDeleter> zip_;
     PackageLimits limits_;
     std::shared_ptr<Totals> totals_ = std::make_shared<Totals>();
+    mutable std::vector<bool> opened_;  // by entry index
 };
 
 }  // namespace vantrel::workbook
