@@ -102,10 +102,13 @@ bool parseTime(std::string_view s, int& h, int& m, int& sec) {
            digits(s, 3, 2, m) && digits(s, 6, 2, sec);
 }
 
-std::string two(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
+void appendTwo(std::string& out, int v) {
+    if (v < 0 || v > 99) {
+        out += std::to_string(v);
+        return;
+    }
+    out += char('0' + v / 10);
+    out += char('0' + v % 10);
 }
 
 std::string formatDate(std::string_view raw, const RegionalSettings& rs) {
@@ -172,23 +175,31 @@ std::string formatDateTimePattern(const std::string& pattern, int year, int mont
         while (i + n < pattern.size() && pattern[i + n] == c) ++n;
         return n;
     };
+    out.reserve(pattern.size() + 4);
     while (i < pattern.size()) {
         char c = pattern[i];
         std::size_t n = 0;
         if (c == 'y') {
             n = run('y');
             if (n >= 4) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%04d", year);
-                out += buf;
+                if (year >= 1000 && year <= 9999) {
+                    appendTwo(out, year / 100);
+                    appendTwo(out, year % 100);
+                } else {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "%04d", year);
+                    out += buf;
+                }
             } else {
-                out += two(year % 100);
+                appendTwo(out, ((year % 100) + 100) % 100);
             }
         } else if (c == 'M' || c == 'd' || c == 'H' || c == 'h' || c == 'm' || c == 's') {
             n = std::min<std::size_t>(run(c), 2);
             int v = c == 'M' ? month : c == 'd' ? day : c == 'H' ? hour : c == 'm' ? minute
                   : c == 's' ? second : (twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour);
-            out += n == 2 ? two(v) : std::to_string(v);
+            if (n == 2) appendTwo(out, v);
+            else if (v >= 0 && v < 10) out += char('0' + v);
+            else appendTwo(out, v);
         } else if ((c == 'A' || c == 'a') && i + 1 < pattern.size() &&
                    (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
             n = 2;

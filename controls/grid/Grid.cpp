@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "controls/grid/GridFilterBar.h"
+#include "controls/grid/GridFindPanel.h"
 #include "controls/grid/GridGroupByBox.h"
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridNavigator.h"
@@ -13,17 +14,20 @@ namespace vantrel::grid {
 Grid::Grid(QWidget* parent) : QWidget(parent) {
     view_ = new GridTableView(this);
     view_->setObjectName("tableView");
+    findPanel_ = new GridFindPanel(view_, this);
     groupByBox_ = new GridGroupByBox(view_, this);
     filterBar_ = new GridFilterBar(view_, this);
     navigator_ = new GridNavigator(view_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(findPanel_);
     layout->addWidget(groupByBox_);
     layout->addWidget(view_, 1);
     layout->addWidget(filterBar_);
     layout->addWidget(navigator_);
-    view_->setGroupDropTarget(groupByBox_);
+    view_->setGroupByBox(groupByBox_);
+    connect(view_, &GridTableView::findRequested, findPanel_, &GridFindPanel::open);
     connect(view_->header(), &GridHeader::groupDropRequested, this, [this](int logical, QPoint global) {
         view_->groupByColumn(logical, groupByBox_->levelAt(groupByBox_->mapFromGlobal(global)));
     });

@@ -1,5 +1,6 @@
 #include "controls/grid/GridGroupByBox.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -111,6 +112,16 @@ void GridGroupByBox::mouseReleaseEvent(QMouseEvent* event) {
         int to = levelAt(pos);
         view_->moveGroupLevel(level, to > level ? to - 1 : to);
     }
+}
+
+void GridGroupByBox::contextMenuEvent(QContextMenuEvent* event) {
+    const auto& levels = view_->rows().groupLevels();
+    for (int l = 0; l < static_cast<int>(levels.size()); ++l)
+        if (levelRect(l).contains(event->pos())) {
+            view_->showHeaderMenu(levels[l].column, event->globalPos());
+            return;
+        }
+    view_->showHeaderMenu(-1, event->globalPos());
 }
 
 }  // namespace vantrel::grid

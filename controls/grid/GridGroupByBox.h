@@ -9,7 +9,8 @@ class GridTableView;
 // The box above the headers. Empty, it reads "Drag a column header here to group by that
 // column"; a header dropped into it groups the rows by that column. Grouped columns show in it
 // as buttons, one step lower per level: a click reverses a level's order, dragging a button
-// along the box moves its level, and dragging it out of the box ungroups the column.
+// along the box moves its level, and dragging it out of the box ungroups the column. A right
+// click on a button opens its column's header menu.
 class GridGroupByBox : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int buttonHeight() const;

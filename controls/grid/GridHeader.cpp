@@ -1,7 +1,11 @@
 #include "controls/grid/GridHeader.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -12,8 +16,9 @@ namespace vantrel::grid {
 
 namespace {
 
-constexpr int kButtonWidth = 12;
+constexpr int kButtonWidth = 13;
 constexpr int kArrowWidth = 9;
+constexpr int kArrowGap = 6;  // between the sort arrow and the filter button
 constexpr int kEdgeGrip = 4;
 
 }  // namespace
@@ -59,6 +64,38 @@ QRect GridHeader::filterButtonRect(int logical) const {
     return QRect(x + w - kButtonWidth - 2, 0, kButtonWidth, height());
 }
 
+GridHeader::SectionLayout GridHeader::sectionLayout(const QRect& rect, int logical) const {
+    SectionLayout l;
+    l.text = rect.adjusted(3, 0, -3, 0);
+    if (rect.width() >= kButtonWidth + 8 && showsFilterButton(logical)) {
+        l.button = QRect(rect.right() - kButtonWidth - 1, rect.top() + 2, kButtonWidth,
+                         rect.height() - 4);
+        l.text.setRight(l.button.left() - kArrowGap);
+    }
+    const auto& levels = view_->rows().sortLevels();
+    const bool sorted = std::any_of(levels.begin(), levels.end(),
+                                    [&](const SortLevel& s) { return s.column == logical; });
+    if (sorted && l.text.width() > kArrowWidth + 4) {
+        l.arrow = QRect(l.text.right() - kArrowWidth + 1, l.text.top(), kArrowWidth, l.text.height());
+        l.text.setRight(l.arrow.left() - 3);
+    }
+    return l;
+}
+
+int GridHeader::captionWidth(int logical) const {
+    QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    // Caption, the arrow with its gaps, the button and the borders.
+    return QFontMetrics(view_->headerFont()).horizontalAdvance(title) + 6 + kArrowWidth + 3 +
+           kArrowGap + kButtonWidth + 2;
+}
+
+bool GridHeader::isCaptionElided(int logical) const {
+    QRect rect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    return QFontMetrics(view_->headerFont()).horizontalAdvance(title) >
+           sectionLayout(rect, logical).text.width();
+}
+
 bool GridHeader::nearSectionEdge(int x) const {
     int logical = logicalIndexAt(x);
     if (logical < 0) return false;
@@ -81,24 +118,34 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->drawLine(rect.topRight(), rect.bottomRight());
 
-    QRect textRect = rect.adjusted(3, 0, -3, 0);
-    // Filter drop-down button: an outlined arrow, filled while the column is filtered.
-    if (rect.width() >= kButtonWidth + 8 && showsFilterButton(logical)) {
-        QRect b(rect.right() - kButtonWidth - 1, rect.top(), kButtonWidth, rect.height());
+    const SectionLayout l = sectionLayout(rect, logical);
+    // Filter drop-down button: a small raised box with an arrow, filled yellow while the
+    // column is filtered; a divider keeps it apart from the sort arrow.
+    if (l.button.isValid()) {
+        const QRect& b = l.button;
+        painter->setPen(bg.darker(130));
+        painter->drawLine(b.left() - kArrowGap / 2, rect.top() + 3, b.left() - kArrowGap / 2,
+                          rect.bottom() - 3);
+        painter->fillRect(b, bg.lighter(118));
+        painter->setPen(bg.lighter(170));
+        painter->drawLine(b.topLeft(), b.topRight());
+        painter->drawLine(b.topLeft(), b.bottomLeft());
+        painter->setPen(bg.darker(160));
+        painter->drawLine(b.bottomLeft(), b.bottomRight());
+        painter->drawLine(b.topRight(), b.bottomRight());
         int cx = b.center().x(), cy = b.center().y();
-        QPolygon tri({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 2)});
+        QPolygon tri({QPoint(cx - 3, cy - 1), QPoint(cx + 3, cy - 1), QPoint(cx, cy + 2)});
         bool filtered = view_->rows().filters().contains(logical);
         painter->setPen(fg);
         painter->setBrush(filtered ? QBrush(QColor(0xFE, 0xD5, 0x47)) : QBrush(fg));
         painter->drawPolygon(tri);
-        textRect.setRight(b.left() - 2);
     }
     // Sort direction of the column, when it is a sort level.
     const auto& levels = view_->rows().sortLevels();
     auto it = std::find_if(levels.begin(), levels.end(),
-                           [&](const SortLevel& l) { return l.column == logical; });
-    if (it != levels.end() && textRect.width() > kArrowWidth + 4) {
-        QRect a(textRect.right() - kArrowWidth, textRect.top(), kArrowWidth, textRect.height());
+                           [&](const SortLevel& s) { return s.column == logical; });
+    if (it != levels.end() && l.arrow.isValid()) {
+        const QRect& a = l.arrow;
         int cx = a.center().x(), cy = a.center().y();
         QPolygon tri =
             it->descending
@@ -107,14 +154,63 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
         painter->setPen(Qt::NoPen);
         painter->setBrush(fg);
         painter->drawPolygon(tri);
-        textRect.setRight(a.left() - 2);
     }
+    const QRect textRect = l.text;
     painter->setFont(view_->headerFont());
     painter->setPen(fg);
     QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
     painter->restore();
+}
+
+bool GridHeader::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int logical = logicalIndexAt(help->pos());
+        QString tip;
+        if (logical >= 0 && filterButtonRect(logical).contains(help->pos()) &&
+            showsFilterButton(logical))
+            tip = "Filter";
+        else if (logical >= 0 && isCaptionElided(logical))
+            tip = model()->headerData(logical, Qt::Horizontal).toString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
+void GridHeader::contextMenuEvent(QContextMenuEvent* event) {
+    emit menuRequested(logicalIndexAt(event->pos()), event->globalPos());
+}
+
+void GridHeader::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(kColumnMime)) event->acceptProposedAction();
+    else QHeaderView::dragEnterEvent(event);
+}
+
+void GridHeader::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(kColumnMime)) event->acceptProposedAction();
+    else QHeaderView::dragMoveEvent(event);
+}
+
+void GridHeader::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(kColumnMime)) {
+        QHeaderView::dropEvent(event);
+        return;
+    }
+    const int column = event->mimeData()->data(kColumnMime).toInt();
+    const int x = event->position().toPoint().x();
+    // Before the section under the drop, or after it past its middle.
+    int visual = visualIndexAt(x);
+    if (visual < 0) visual = count();
+    else if (x > sectionViewportPosition(logicalIndex(visual)) + sectionSize(logicalIndex(visual)) / 2)
+        ++visual;
+    event->acceptProposedAction();
+    emit columnDropped(column, visual);
 }
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
@@ -136,8 +232,9 @@ void GridHeader::mousePressEvent(QMouseEvent* event) {
 void GridHeader::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->buttons() == Qt::NoButton) setHover(logicalIndexAt(pos));
-    // A header pulled up or down out of the row is on its way to the group-by box.
-    if (pressLogical_ >= 0 && (event->buttons() & Qt::LeftButton) && groupTarget_ &&
+    // A header pulled up or down out of the row is on its way to the group-by box or the
+    // column chooser.
+    if (pressLogical_ >= 0 && (event->buttons() & Qt::LeftButton) && (groupTarget_ || hideTarget_) &&
         (pos.y() < 0 || pos.y() >= height()))
         moveDragImage(pos);
     else
@@ -188,6 +285,9 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
         if (groupTarget_ && groupTarget_->isVisible() &&
             groupTarget_->rect().contains(groupTarget_->mapFromGlobal(global)))
             emit groupDropRequested(logical, global);
+        else if (hideTarget_ && hideTarget_->isVisible() &&
+                 hideTarget_->rect().contains(hideTarget_->mapFromGlobal(global)))
+            emit hideRequested(logical);
         return;
     }
     QHeaderView::mouseReleaseEvent(event);

@@ -2,14 +2,26 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 
+#include "common/ui/Guard.h"
+#include "controls/grid/GridColumnChooser.h"
+#include "controls/grid/GridExport.h"
 #include "controls/grid/GridFilterPopup.h"
+#include "controls/grid/GridFooter.h"
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridHeaderModel.h"
 
@@ -42,8 +54,20 @@ GridTableView::GridTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(header_, &QHeaderView::sectionClicked, this, &GridTableView::onSectionClicked);
     connect(header_, &QHeaderView::sectionResized, this, &GridTableView::onSectionResized);
-    connect(header_, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] {
+        viewport()->update();
+        if (footer_) footer_->update();
+        emit columnsChanged();
+    });
     connect(header_, &GridHeader::filterButtonClicked, this, &GridTableView::onFilterButton);
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int logical) { ui::guard([&] { bestFit(logical); }); });
+    connect(header_, &GridHeader::menuRequested, this, &GridTableView::showHeaderMenu);
+    connect(header_, &GridHeader::hideRequested, this, [this](int logical) { setColumnHidden(logical, true); });
+    connect(header_, &GridHeader::columnDropped, this, &GridTableView::showColumnAt);
+    footer_ = new GridFooter(this);
+    connect(this, &GridTableView::rowsChanged, footer_, qOverload<>(&QWidget::update));
+    connect(this, &GridTableView::selectionChanged, footer_, qOverload<>(&QWidget::update));
     updateRowHeight();
     updateGeometries();
 }
@@ -59,6 +83,7 @@ int GridTableView::addColumn(const std::string& name, const std::string& fieldNa
     c.width = width;
     columns_.push_back(c);
     widthSetByUser_.push_back(false);
+    hidden_.push_back(false);
     headerModel_->appendColumn(fieldName);
     int index = columnCount() - 1;
     settingWidths_ = true;
@@ -96,6 +121,112 @@ void GridTableView::onSectionResized(int logical, int, int) {
     if (!settingWidths_ && logical >= 0 && logical < columnCount()) widthSetByUser_[logical] = true;
     updateGeometries();
     viewport()->update();
+    footer_->update();
+}
+
+bool GridTableView::isColumnHidden(int c) const {
+    return c >= 0 && c < columnCount() && hidden_[c];
+}
+
+void GridTableView::applySectionVisibility() {
+    const auto& groups = rows_.groupLevels();
+    for (int c = 0; c < columnCount(); ++c) {
+        const bool grouped =
+            std::any_of(groups.begin(), groups.end(), [&](const SortLevel& l) { return l.column == c; });
+        // A grouped column leaves the row area; so does one the user took out.
+        header_->setSectionHidden(c, grouped || hidden_[c]);
+    }
+    if (focusColumn_ >= 0 && !isColumnVisible(focusColumn_)) {
+        const std::vector<int> shown = visibleColumns();
+        focusColumn_ = shown.empty() ? -1 : shown.front();
+        emit focusedColumnChanged();
+    }
+    if (!findText_.isEmpty()) setFindText(findText_);
+    updateGeometries();
+    viewport()->update();
+    footer_->update();
+}
+
+void GridTableView::setColumnHidden(int c, bool hidden) {
+    if (c < 0 || c >= columnCount() || hidden_[c] == hidden) return;
+    // The last column shown stays.
+    if (hidden && visibleColumns().size() <= 1 && isColumnVisible(c)) return;
+    hidden_[c] = hidden;
+    applySectionVisibility();
+    emit columnsChanged();
+}
+
+void GridTableView::showColumnAt(int c, int visual) {
+    if (c < 0 || c >= columnCount()) return;
+    hidden_[c] = false;
+    applySectionVisibility();
+    const int from = header_->visualIndex(c);
+    visual = std::clamp(visual, 0, header_->count());
+    header_->moveSection(from, from < visual ? visual - 1 : visual);
+    emit columnsChanged();
+}
+
+std::vector<int> GridTableView::hiddenColumns() const {
+    std::vector<int> out;
+    for (int c = 0; c < columnCount(); ++c)
+        if (hidden_[c]) out.push_back(c);
+    return out;
+}
+
+// ---- best fit ----
+
+int GridTableView::bestFitWidth(int c) const {
+    if (c < 0 || c >= columnCount()) return kDefaultColumnWidth;
+    const QFontMetrics fm(contentFont());
+    const int header = header_->captionWidth(c);
+    const CellKind kind = columns_[c].kind;
+    if (kind == CellKind::Check) return std::max(header, 20);
+    const int field = columns_[c].field;
+    const int n = rows_.rowCount();
+    if (field < 0 || n == 0) return header;
+    // Widths of ASCII texts are summed from a table of advances; the widest few (and every
+    // other text) are measured exactly, kerning and all.
+    int advance[128];
+    for (int ch = 0; ch < 128; ++ch) advance[ch] = fm.horizontalAdvance(QChar(ch));
+    const pg::Result& r = rows_.result();
+    const bool raw = kind == CellKind::Text || kind == CellKind::Plain;
+    std::vector<std::pair<int, int>> candidates;  // approximate width, row
+    int widest = 0;
+    auto slack = [&] { return 6 + widest / 16; };
+    std::string scratch;
+    for (int p = 0; p < n; ++p) {
+        const int row = rows_.rowAt(p);
+        if (r.isNull(row, field)) continue;
+        std::string_view v = r.value(row, field);
+        if (!raw) {
+            scratch = formatCell(kind, v, regional_);
+            v = scratch;
+        }
+        int w = 0;
+        if (isAscii(v)) {
+            for (char ch : v) w += advance[static_cast<unsigned char>(ch)];
+        } else {
+            w = fm.horizontalAdvance(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        }
+        if (w + slack() < widest) continue;
+        widest = std::max(widest, w);
+        candidates.emplace_back(w, row);
+        if (candidates.size() > 4096)
+            std::erase_if(candidates, [&](const auto& cw) { return cw.first + slack() < widest; });
+    }
+    int exact = 0;
+    for (auto [w, row] : candidates)
+        if (w + slack() >= widest) exact = std::max(exact, fm.horizontalAdvance(cellText(row, c)));
+    return std::max(header, exact + 8);
+}
+
+void GridTableView::bestFit(int c) {
+    if (c < 0 || c >= columnCount()) return;
+    setColumnWidth(c, bestFitWidth(c));
+}
+
+void GridTableView::bestFitAll() {
+    for (int c : visibleColumns()) bestFit(c);
 }
 
 // The width rule: a set width stands; otherwise the result column's display width in
@@ -141,6 +272,8 @@ void GridTableView::setResult(pg::Result result) {
         fields.push_back(c.field);
     }
     selected_.assign(loaded_ ? result.rowCount() : 0, false);
+    selected_.shrink_to_fit();
+    selectionTouched();
     rows_.setResult(std::move(result), std::move(fields));
     applyWidths();
     // A new result starts at its first row; the owner may then pick another.
@@ -158,6 +291,7 @@ void GridTableView::clear() {
     rows_.clear();
     selected_.clear();
     selected_.shrink_to_fit();
+    selectionTouched();
     afterRowsChanged(-1);
 }
 
@@ -169,6 +303,15 @@ void GridTableView::afterRowsChanged(int keepRow) {
     if (index < 0 && rows_.displayCount() > 0) index = 0;
     current_ = index;
     anchor_ = current_;
+    if (focusColumn_ < 0 || !isColumnVisible(focusColumn_)) {
+        const std::vector<int> shown = visibleColumns();
+        focusColumn_ = shown.empty() ? -1 : shown.front();
+    }
+    if (!incText_.isEmpty()) {
+        incText_.clear();
+        incFinder_ = {};
+    }
+    if (!findText_.isEmpty()) rebuildFinder(false);
     updateGeometries();
     updateScrollBars();
     if (current_ >= 0) ensureVisible(current_);
@@ -223,12 +366,24 @@ int GridTableView::pageRows() const { return std::max(1, viewport()->height() / 
 
 void GridTableView::updateGeometries() {
     int hh = headerHeight();
-    setViewportMargins(0, hh, 0, 0);
+    int fh = footerVisible_ ? rowHeight_ + 6 : 0;
+    setViewportMargins(0, hh, 0, fh);
     QRect vg = viewport()->geometry();
     int left = cellsLeft();
     corner_->setGeometry(vg.x(), vg.y() - hh, std::min(left, vg.width()), hh);
     header_->setGeometry(vg.x() + left, vg.y() - hh, std::max(0, vg.width() - left), hh);
+    if (footer_) {
+        footer_->setGeometry(vg.x(), vg.bottom() + 1, vg.width(), fh);
+        footer_->setVisible(footerVisible_);
+    }
     updateScrollBars();
+}
+
+bool GridTableView::isFooterVisible() const { return footerVisible_; }
+
+void GridTableView::setFooterVisible(bool visible) {
+    footerVisible_ = visible;
+    updateGeometries();
 }
 
 void GridTableView::updateScrollBars() {
@@ -251,6 +406,23 @@ void GridTableView::resizeEvent(QResizeEvent* event) {
 void GridTableView::scrollContentsBy(int, int) {
     header_->setOffset(horizontalScrollBar()->value());
     viewport()->update();
+    footer_->update();
+}
+
+int GridTableView::columnAt(int x) const {
+    if (x < cellsLeft()) return -1;
+    return header_->logicalIndexAt(x - cellsLeft());
+}
+
+void GridTableView::ensureColumnVisible(int column) {
+    if (column < 0 || !isColumnVisible(column)) return;
+    QScrollBar* h = horizontalScrollBar();
+    const int width = std::max(0, viewport()->width() - cellsLeft());
+    const int x = header_->sectionPosition(column), w = header_->sectionSize(column);
+    if (x < h->value())
+        h->setValue(x);
+    else if (x + w > h->value() + width)
+        h->setValue(std::min(x, x + w - width));
 }
 
 void GridTableView::ensureVisible(int displayIndex) {
@@ -357,15 +529,50 @@ void GridTableView::paintDataRow(QPainter& p, int y, int position, int, bool cur
                 }
             } else {
                 p.setPen(fg);
-                Qt::Alignment align = (col.kind == CellKind::Number || col.kind == CellKind::Currency)
-                                          ? Qt::AlignRight | Qt::AlignVCenter
-                                          : Qt::AlignLeft | Qt::AlignVCenter;
-                QString text = cellText(row, logical);
-                p.drawText(textRect, align | Qt::TextSingleLine,
-                           p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+                const int align = (col.kind == CellKind::Number || col.kind == CellKind::Currency)
+                                      ? Qt::AlignRight | Qt::AlignVCenter
+                                      : Qt::AlignLeft | Qt::AlignVCenter;
+                const QString shown = p.fontMetrics().elidedText(cellText(row, logical),
+                                                                 Qt::ElideRight, textRect.width());
+                p.drawText(textRect, align | Qt::TextSingleLine, shown);
+                // Matches of the find panel, and the text typed for incremental search.
+                if (!finder_.empty() && finder_.cellMatches(row, logical))
+                    paintHighlights(p, textRect, shown, align, finder_.text(), false);
+                if (current && logical == focusColumn_ && !incFinder_.empty())
+                    paintHighlights(p, textRect, shown, align, incFinder_.text(), true);
             }
         }
+        // The focused cell of the current row.
+        if (current && logical == focusColumn_ && focused) {
+            QPen pen(fg, 1, Qt::DotLine);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell.adjusted(2, 2, -4, -4));
+        }
         p.restore();
+    }
+}
+
+void GridTableView::paintHighlights(QPainter& p, const QRect& textRect, const QString& shown,
+                                    int align, const FoldedText& text, bool prefixOnly) {
+    const QFontMetrics fm = p.fontMetrics();
+    int x0 = textRect.left();
+    if (align & Qt::AlignRight) x0 = textRect.right() + 1 - fm.horizontalAdvance(shown);
+    const GridStyle& st = styles_.incSearch;
+    const QColor bg = orDefault(st.color, QColor(0xFE, 0xD5, 0x47));
+    const QColor fg = orDefault(st.textColor, Qt::black);
+    qsizetype from = 0, start = 0, length = 0;
+    while (text.find(shown, from, start, length)) {
+        if (prefixOnly && start != 0) break;
+        const int x = x0 + fm.horizontalAdvance(shown.left(start));
+        const QString part = shown.mid(start, length);
+        const QRect r(x, textRect.top() + 1, fm.horizontalAdvance(part), textRect.height() - 2);
+        p.fillRect(r.intersected(textRect), bg);
+        p.setPen(fg);
+        p.drawText(QRect(x, textRect.top(), r.width() + 1, textRect.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
+        if (prefixOnly) break;
+        from = start + std::max<qsizetype>(length, 1);
     }
 }
 
@@ -418,7 +625,33 @@ QString GridTableView::groupRowText(int group) const {
            QString::number(g.count) + ")";
 }
 
-bool GridTableView::viewportEvent(QEvent* event) { return QAbstractScrollArea::viewportEvent(event); }
+bool GridTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole text of a cell or group row cut short.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = displayIndexAt(help->pos().y());
+        QString tip;
+        if (i >= 0) {
+            const QFontMetrics fm(contentFont());
+            const GridRows::Item it = rows_.displayItem(i);
+            if (it.group) {
+                const QString text = groupRowText(it.index);
+                const int x = kIndicatorWidth + it.level * kGroupIndent + kGroupIndent + 2;
+                if (fm.horizontalAdvance(text) > viewport()->width() - x - 2) tip = text;
+            } else {
+                const int column = columnAt(help->pos().x());
+                if (column >= 0 && columns_[column].kind != CellKind::Check) {
+                    const QString text = cellText(rows_.rowAt(it.index), column);
+                    if (fm.horizontalAdvance(text) > header_->sectionSize(column) - 6) tip = text;
+                }
+            }
+        }
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
 
 // ---- current row and navigation ----
 
@@ -469,6 +702,7 @@ void GridTableView::moveCurrentTo(int displayIndex, Qt::KeyboardModifiers modifi
     }
     current_ = displayIndex;
     ensureVisible(current_);
+    selectionTouched();
     viewport()->update();
     emit currentChanged();
 }
@@ -517,12 +751,25 @@ void GridTableView::selectRange(int fromDisplay, int toDisplay) {
 
 void GridTableView::selectAll() {
     for (int p = 0; p < rows_.rowCount(); ++p) selected_[rows_.rowAt(p)] = true;
+    selectionTouched();
     viewport()->update();
 }
 
 void GridTableView::clearSelection() {
     std::fill(selected_.begin(), selected_.end(), false);
+    selectionTouched();
     viewport()->update();
+}
+
+void GridTableView::selectionTouched() {
+    selectedCount_ = -1;
+    emit selectionChanged();
+}
+
+int GridTableView::selectedCount() const {
+    if (selectedCount_ < 0)
+        selectedCount_ = static_cast<int>(std::count(selected_.begin(), selected_.end(), true));
+    return selectedCount_;
 }
 
 bool GridTableView::isRowSelected(int row) const {
@@ -550,9 +797,135 @@ QString GridTableView::selectionText() const {
     return out;
 }
 
+QString GridTableView::copyText() const {
+    if (selectedCount() > 1 || current_ < 0) return selectionText();
+    const GridRows::Item it = rows_.displayItem(current_);
+    if (it.group) return groupRowText(it.index);
+    if (focusColumn_ >= 0) return cellText(rows_.rowAt(it.index), focusColumn_);
+    return selectionText();
+}
+
 void GridTableView::copySelection() const {
-    QString text = selectionText();
+    QString text = copyText();
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+// ---- focused cell ----
+
+void GridTableView::setFocusedColumn(int column) {
+    if (column < 0 || column >= columnCount() || !isColumnVisible(column)) return;
+    if (column != focusColumn_ && !incText_.isEmpty()) {
+        incText_.clear();
+        incFinder_ = {};
+    }
+    focusColumn_ = column;
+    ensureColumnVisible(column);
+    viewport()->update();
+    emit focusedColumnChanged();
+}
+
+void GridTableView::moveFocusedColumn(int step) {
+    const std::vector<int> shown = visibleColumns();
+    if (shown.empty()) return;
+    auto it = std::find(shown.begin(), shown.end(), focusColumn_);
+    int i = it == shown.end() ? 0 : static_cast<int>(it - shown.begin()) + step;
+    setFocusedColumn(shown[std::clamp(i, 0, static_cast<int>(shown.size()) - 1)]);
+}
+
+// ---- find panel and incremental search ----
+
+void GridTableView::rebuildFinder(bool moveToFirst) {
+    finder_ = findText_.isEmpty()
+                  ? GridFinder()
+                  : GridFinder(rows_, visibleColumns(), findText_, GridFinder::Mode::Contains);
+    findCount_ = -1;
+    findBits_ = {};
+    const int generation = ++findGeneration_;
+    if (moveToFirst && !finder_.empty()) findFrom(0, false);
+    viewport()->update();
+    emit findChanged();
+    // The matches are counted once the first one is painted.
+    if (!finder_.empty())
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation != findGeneration_ || findCount_ >= 0) return;
+            recountFind();
+            emit findChanged();
+        });
+}
+
+void GridTableView::setFindText(const QString& text) {
+    findText_ = text;
+    rebuildFinder(true);
+}
+
+bool GridTableView::findFrom(int position, bool backward) {
+    const int p = finder_.find(position, backward, true);
+    if (p < 0) return false;
+    setCurrentPosition(p);
+    const int column = finder_.firstMatch(rows_.rowAt(p));
+    if (column >= 0) setFocusedColumn(column);
+    emit findChanged();
+    return true;
+}
+
+bool GridTableView::findNext() {
+    const int n = rows_.rowCount();
+    if (finder_.empty() || n == 0) return false;
+    const int p = rows_.positionAt(current_);
+    const bool onGroup = current_ >= 0 && rows_.displayItem(current_).group;
+    return findFrom(p < 0 ? 0 : onGroup ? p : (p + 1) % n, false);
+}
+
+bool GridTableView::findPrevious() {
+    const int n = rows_.rowCount();
+    if (finder_.empty() || n == 0) return false;
+    const int p = rows_.positionAt(current_);
+    return findFrom(p <= 0 ? n - 1 : p - 1, true);
+}
+
+void GridTableView::recountFind() const { findBits_ = finder_.matches(findCount_); }
+
+int GridTableView::findMatchCount() const {
+    if (finder_.empty()) return 0;
+    if (findCount_ < 0) recountFind();
+    return findCount_;
+}
+
+int GridTableView::findMatchNumber() const {
+    if (finder_.empty() || current_ < 0 || rows_.displayItem(current_).group) return 0;
+    findMatchCount();
+    const int p = rows_.positionAt(current_);
+    if (p < 0 || !(findBits_[static_cast<std::size_t>(p) >> 6] >> (p & 63) & 1)) return 0;
+    return rankOf(findBits_, p);
+}
+
+QString GridTableView::findStatusText() const {
+    if (finder_.empty()) return {};
+    if (findCount_ < 0) return QStringLiteral("Searching...");
+    const int n = findMatchNumber();
+    if (findCount_ == 0) return QStringLiteral("No matches");
+    const QString total = QString::fromStdString(groupDigits(findCount_, regional_));
+    if (n == 0) return total + (findCount_ == 1 ? " match" : " matches");
+    return QString::fromStdString(groupDigits(n, regional_)) + " of " + total + " matches";
+}
+
+void GridTableView::incrementalSearch(const QString& text) {
+    if (text.isEmpty() || focusColumn_ < 0) {
+        incText_.clear();
+        incFinder_ = {};
+        viewport()->update();
+        return;
+    }
+    GridFinder f(rows_, {focusColumn_}, text, GridFinder::Mode::Prefix);
+    const int p = f.find(std::max(0, rows_.positionAt(current_)), false, true);
+    if (p < 0) {
+        QApplication::beep();  // no value starts so: the text stays as it was
+        return;
+    }
+    incText_ = text;
+    incFinder_ = std::move(f);
+    setCurrentPosition(p);
+    viewport()->update();
 }
 
 // ---- sorting, filtering, grouping ----
@@ -593,11 +966,8 @@ void GridTableView::clearSort(int column) {
 
 void GridTableView::setGroupLevels(std::vector<SortLevel> levels) {
     int keep = currentRecord();
-    for (int c = 0; c < columnCount(); ++c) {
-        bool grouped = std::any_of(levels.begin(), levels.end(), [&](const SortLevel& l) { return l.column == c; });
-        header_->setSectionHidden(c, grouped);  // a grouped column leaves the row area
-    }
     rows_.setGroupLevels(std::move(levels));
+    applySectionVisibility();
     afterRowsChanged(keep);
 }
 
@@ -714,11 +1084,199 @@ std::size_t GridTableView::memoryBytes() const {
     return rows_.memoryBytes() + selected_.capacity() / 8 + columns_.capacity() * sizeof(GridColumn);
 }
 
+// ---- menus ----
+
+namespace {
+
+QAction* addItem(QMenu* menu, const QString& text, const char* name, std::function<void()> slot,
+                 bool enabled = true) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    a->setEnabled(enabled);
+    QObject::connect(a, &QAction::triggered, menu, [slot = std::move(slot)] { ui::guard(slot); });
+    return a;
+}
+
+QAction* addCheck(QMenu* menu, const QString& text, const char* name, bool checked,
+                  std::function<void(bool)> slot) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    a->setChecked(checked);
+    QObject::connect(a, &QAction::toggled, menu,
+                     [slot = std::move(slot)](bool on) { ui::guard([&] { slot(on); }); });
+    return a;
+}
+
+}  // namespace
+
+QMenu* GridTableView::headerMenu(int logical) {
+    const bool valid = logical >= 0 && logical < columnCount();
+    const QString name = valid ? QString::fromStdString(columns_[logical].fieldName) : QString();
+    auto* m = new QMenu(this);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setObjectName("headerMenu");
+    m->setTitle(valid ? "Column " + name : "Columns");
+    m->setAccessibleName(m->title());
+    const auto& sorts = rows_.sortLevels();
+    const bool sorted = std::any_of(sorts.begin(), sorts.end(), [&](const SortLevel& l) { return l.column == logical; });
+    const auto& groups = rows_.groupLevels();
+    const bool grouped = std::any_of(groups.begin(), groups.end(), [&](const SortLevel& l) { return l.column == logical; });
+    addItem(m, "Sort &Ascending", "sortAscending", [this, logical] { setSortLevels({{logical, false}}); }, valid);
+    addItem(m, "Sort &Descending", "sortDescending", [this, logical] { setSortLevels({{logical, true}}); }, valid);
+    addItem(m, "C&lear Sorting", "clearSorting", [this, logical] { clearSort(logical); }, sorted);
+    m->addSeparator();
+    if (grouped)
+        addItem(m, "Remove from &Grouping", "ungroup", [this, logical] { ungroupColumn(logical); });
+    else
+        addItem(m, "&Group By This Column", "groupBy", [this, logical] { groupByColumn(logical); }, valid);
+    addCheck(m, "Group By &Box", "groupByBox", isGroupByBoxVisible(),
+             [this](bool on) { setGroupByBoxVisible(on); })
+        ->setEnabled(groupByBox_ != nullptr);
+    m->addSeparator();
+    addItem(m, "&Filter\u2026", "filter", [this, logical] { openFilterPopup(logical); }, valid && !grouped);
+    addItem(m, "Clear F&ilter", "clearFilter",
+            [this, logical] { setColumnFilter(logical, ColumnFilter{}); }, rows_.filters().contains(logical));
+    m->addSeparator();
+    addItem(m, "&Remove This Column", "removeColumn", [this, logical] { setColumnHidden(logical, true); },
+            valid && isColumnVisible(logical) && visibleColumns().size() > 1);
+    addCheck(m, "Column &Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
+             [this](bool on) { setColumnChooserVisible(on); });
+    m->addSeparator();
+    addItem(m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); }, valid && isColumnVisible(logical));
+    addItem(m, "Best Fit (all &columns)", "bestFitAll", [this] { bestFitAll(); });
+    m->addSeparator();
+    addItem(m, "&Expand All", "expandAll", [this] { expandAll(); }, !groups.empty());
+    addItem(m, "Colla&pse All", "collapseAll", [this] { collapseAll(); }, !groups.empty());
+    addCheck(m, "F&ooter", "footer", isFooterVisible(), [this](bool on) { setFooterVisible(on); });
+    return m;
+}
+
+QMenu* GridTableView::rowsMenu() {
+    auto* m = new QMenu(this);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setObjectName("rowsMenu");
+    m->setTitle("Rows");
+    m->setAccessibleName("Rows");
+    const bool any = rows_.rowCount() > 0;
+    addItem(m, "&Copy", "copy", [this] { copySelection(); }, any)->setShortcut(QKeySequence::Copy);
+    addItem(m, "Select &All", "selectAll", [this] { selectAll(); }, any)->setShortcut(QKeySequence::SelectAll);
+    m->addSeparator();
+    addItem(m, "&Find\u2026", "find", [this] { emit findRequested(); })->setShortcut(QKeySequence::Find);
+    m->addSeparator();
+    addItem(m, "Export to &Excel (.xlsx)\u2026", "exportXlsx", [this] { exportToXlsx(); }, loaded_);
+    addItem(m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
+    m->addSeparator();
+    if (!rows_.groupLevels().empty()) {
+        addItem(m, "&Expand All", "expandAll", [this] { expandAll(); });
+        addItem(m, "Colla&pse All", "collapseAll", [this] { collapseAll(); });
+    }
+    // The focused column's header menu, for the keyboard.
+    QMenu* column = headerMenu(focusColumn_);
+    column->setAttribute(Qt::WA_DeleteOnClose, false);
+    column->setParent(m, column->windowFlags());
+    m->addMenu(column)->setObjectName("columnMenu");
+    return m;
+}
+
+void GridTableView::showHeaderMenu(int logical, QPoint globalPos) { headerMenu(logical)->popup(globalPos); }
+
+void GridTableView::showRowsMenu(QPoint globalPos) { rowsMenu()->popup(globalPos); }
+
+void GridTableView::setGroupByBox(QWidget* box) {
+    groupByBox_ = box;
+    setGroupDropTarget(box);
+}
+
+bool GridTableView::isGroupByBoxVisible() const { return groupByBox_ && !groupByBox_->isHidden(); }
+
+void GridTableView::setGroupByBoxVisible(bool visible) {
+    if (groupByBox_) groupByBox_->setVisible(visible);
+}
+
+GridColumnChooser* GridTableView::columnChooser() {
+    if (!chooser_) {
+        chooser_ = new GridColumnChooser(this);
+        header_->setHideDropTarget(chooser_);
+    }
+    return chooser_;
+}
+
+void GridTableView::setColumnChooserVisible(bool visible) {
+    GridColumnChooser* c = columnChooser();
+    if (visible && !c->isVisible()) {
+        // Beside the rows, at the right edge of the view.
+        const QPoint at = mapToGlobal(QPoint(width() - c->width() - 20, headerHeight() + 20));
+        c->move(at);
+    }
+    c->setVisible(visible);
+    if (visible) c->raise();
+}
+
+// ---- export ----
+
+void GridTableView::exportToXlsx(const QString& path) {
+    QString target = path;
+    if (target.isEmpty()) {
+        target = QFileDialog::getSaveFileName(this, "Export to Excel", QString(),
+                                              "Excel workbook (*.xlsx)");
+        if (target.isEmpty()) return;
+        if (!target.endsWith(".xlsx", Qt::CaseInsensitive)) target += ".xlsx";
+    }
+    exportTo(target, true);
+}
+
+void GridTableView::exportToCsv(const QString& path) {
+    QString target = path;
+    if (target.isEmpty()) {
+        target = QFileDialog::getSaveFileName(this, "Export to CSV", QString(), "CSV file (*.csv)");
+        if (target.isEmpty()) return;
+        if (!target.endsWith(".csv", Qt::CaseInsensitive)) target += ".csv";
+    }
+    exportTo(target, false);
+}
+
+void GridTableView::exportTo(const QString& path, bool xlsx) {
+    // The grouped columns first (their values would be lost with the groups), then the shown
+    // ones in their order.
+    std::vector<ExportColumn> columns;
+    for (const SortLevel& g : rows_.groupLevels())
+        columns.push_back({g.column, columns_[g.column].fieldName,
+                           std::max(header_->sectionSize(g.column), bestFitWidth(g.column))});
+    for (int c : visibleColumns()) columns.push_back({c, columns_[c].fieldName, header_->sectionSize(c)});
+    // A progress bar with Cancel shows once the export has taken a second.
+    const int total = rows_.rowCount();
+    QProgressDialog progress(QString("Exporting %1 rows...").arg(QString::fromStdString(groupDigits(total, regional_))),
+                             "Cancel", 0, total + 1, this);
+    progress.setObjectName("exportProgress");
+    progress.setWindowTitle(xlsx ? "Export to Excel" : "Export to CSV");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(1000);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    auto step = [&](int done, int) {
+        if (done == total) progress.setLabelText("Writing the file...");
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    };
+    const std::string file = path.toStdString();
+    if (xlsx) exportXlsx(rows_, columns, file, step);
+    else exportCsv(rows_, columns, file, step);
+    progress.close();
+}
+
 // ---- input ----
 
 void GridTableView::mousePressEvent(QMouseEvent* event) {
     QPoint pos = event->position().toPoint();
     int i = displayIndexAt(pos.y());
+    if (i >= 0 && event->button() == Qt::RightButton) {
+        // The menu is for the row under the mouse: it becomes current unless it is selected.
+        const int row = resultRowOf(i);
+        if (row < 0 || !isRowSelected(row)) moveCurrentTo(i, Qt::NoModifier);
+        if (int column = columnAt(pos.x()); column >= 0) setFocusedColumn(column);
+        return;
+    }
     if (i < 0 || event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -730,6 +1288,8 @@ void GridTableView::mousePressEvent(QMouseEvent* event) {
             setGroupExpanded(i, !rows_.group(it.index).expanded);
             return;
         }
+    } else if (int column = columnAt(pos.x()); column >= 0) {
+        setFocusedColumn(column);
     }
     moveCurrentTo(i, event->modifiers());
 }
@@ -749,7 +1309,28 @@ void GridTableView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
+bool GridTableView::event(QEvent* event) {
+    // Keys the rows use themselves come to them before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Find) || key->matches(QKeySequence::Copy) ||
+            key->key() == Qt::Key_F3 || (key->key() == Qt::Key_Escape && !incText_.isEmpty())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void GridTableView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int key = event->key();
+    // A modifier pressed on its own changes nothing (incremental search goes on).
+    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+        key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
         return;
@@ -758,15 +1339,63 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
         selectAll();
         return;
     }
+    if (event->matches(QKeySequence::Find)) {
+        emit findRequested();
+        return;
+    }
+    if (key == Qt::Key_F3) {
+        if (mods & Qt::ShiftModifier) findPrevious();
+        else findNext();
+        return;
+    }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (mods & Qt::ShiftModifier))) {
+        QRect r = current_ >= 0 ? QRect(cellsLeft(), (current_ - verticalScrollBar()->value()) * rowHeight_,
+                                        40, rowHeight_)
+                                : QRect(cellsLeft(), 0, 40, rowHeight_);
+        showRowsMenu(viewport()->mapToGlobal(r.bottomLeft()));
+        return;
+    }
+    if (key == Qt::Key_Down && (mods & Qt::AltModifier)) {  // the focused column's filter
+        if (focusColumn_ >= 0) openFilterPopup(focusColumn_);
+        return;
+    }
     const int count = rows_.displayCount();
     if (count == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    Qt::KeyboardModifiers shift = event->modifiers() & Qt::ShiftModifier;
     int cur = std::max(current_, 0);
     GridRows::Item it = rows_.displayItem(cur);
-    switch (event->key()) {
+    // Incremental search: typed text looked for in the focused column; Backspace takes a
+    // letter back, Ctrl+Down and Ctrl+Up go to the next and previous value starting so.
+    if (!incText_.isEmpty()) {
+        if (key == Qt::Key_Backspace) {
+            incrementalSearch(incText_.chopped(1));
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            incrementalSearch(QString());
+            return;
+        }
+        if ((mods & Qt::ControlModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            const int n = rows_.rowCount(), p = rows_.positionAt(current_);
+            const bool down = key == Qt::Key_Down;
+            const int found = incFinder_.find(down ? (p + 1) % n : (p <= 0 ? n - 1 : p - 1), !down, true);
+            if (found >= 0) setCurrentPosition(found);
+            return;
+        }
+    }
+    const QString text = event->text();
+    const bool groupKey = it.group && (key == Qt::Key_Plus || key == Qt::Key_Minus);
+    if (!text.isEmpty() && text[0].isPrint() && !groupKey &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && focusColumn_ >= 0 &&
+        !(key == Qt::Key_Space && incText_.isEmpty())) {
+        incrementalSearch(incText_ + text);
+        return;
+    }
+    if (!incText_.isEmpty()) incrementalSearch(QString());
+    Qt::KeyboardModifiers shift = mods & Qt::ShiftModifier;
+    switch (key) {
         case Qt::Key_Up: moveCurrentTo(std::max(0, cur - 1), shift); break;
         case Qt::Key_Down: moveCurrentTo(std::min(count - 1, cur + 1), shift); break;
         case Qt::Key_PageUp: moveCurrentTo(std::max(0, cur - pageRows()), shift); break;
@@ -776,14 +1405,34 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Right:
         case Qt::Key_Plus:
             if (it.group) setGroupExpanded(cur, true);
-            else horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            else moveFocusedColumn(1);
             break;
         case Qt::Key_Left:
         case Qt::Key_Minus:
             if (it.group) setGroupExpanded(cur, false);
-            else horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            else moveFocusedColumn(-1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (it.group) setGroupExpanded(cur, !rows_.group(it.index).expanded);
+            else QAbstractScrollArea::keyPressEvent(event);
+            break;
+        case Qt::Key_Space:
+            // Ctrl+Space adds the current row to the selection or takes it out.
+            if (mods & Qt::ControlModifier) moveCurrentTo(cur, Qt::ControlModifier);
+            else if (it.group) setGroupExpanded(cur, !rows_.group(it.index).expanded);
             break;
         default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QRect r(cellsLeft(), std::max(0, (current_ - verticalScrollBar()->value()) * rowHeight_), 40,
+                rowHeight_);
+        showRowsMenu(viewport()->mapToGlobal(r.bottomLeft()));
+    } else {
+        showRowsMenu(event->globalPos());
     }
 }
 

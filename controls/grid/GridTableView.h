@@ -10,9 +10,11 @@
 #include "common/RegionalSettings.h"
 #include "controls/grid/GridColumn.h"
 #include "controls/grid/GridDataSource.h"
+#include "controls/grid/GridFind.h"
 #include "controls/grid/GridRows.h"
 #include "controls/grid/GridStyleSheet.h"
 
+class QMenu;
 class QWidget;
 
 namespace vantrel::grid {
@@ -20,6 +22,8 @@ namespace vantrel::grid {
 class GridHeader;
 class GridHeaderModel;
 class GridFilterPopup;
+class GridFooter;
+class GridColumnChooser;
 
 // A read-only table view over a fetched result. Rows are read in place from the result and
 // painted with uniform heights; sorting, filtering and grouping work on the view's own index of
@@ -45,6 +49,18 @@ public:
     std::vector<int> visibleColumns() const;
     void moveColumn(int fromVisual, int toVisual);
     void setColumnWidth(int c, int width);
+    // Columns the user took out of the view (the column chooser lists them).
+    bool isColumnHidden(int c) const;
+    void setColumnHidden(int c, bool hidden);
+    // Brings a hidden column back before a visual position.
+    void showColumnAt(int c, int visual);
+    std::vector<int> hiddenColumns() const;
+
+    // Best fit: the width that shows the widest text of the column over all rows shown (not
+    // only those on screen) and its whole header.
+    int bestFitWidth(int c) const;
+    void bestFit(int c);
+    void bestFitAll();
 
     void setDataSource(GridDataSource* source);
     GridDataSource* dataSource() const { return source_; }
@@ -95,12 +111,61 @@ public:
     // The navigator's information: the current row's number from 1, "of" and the row count.
     QString infoText() const;
 
+    // The focused cell is in the current row and this column (-1: none); Left and Right move it.
+    int focusedColumn() const { return focusColumn_; }
+    void setFocusedColumn(int column);
+
     void selectAll();
     void clearSelection();
     bool isRowSelected(int row) const;
+    int selectedCount() const;
     // The selected rows (or the current one) as tab-separated text with a header line.
     QString selectionText() const;
+    // Several rows selected: those rows, as selectionText(); else the focused cell's text.
+    QString copyText() const;
     void copySelection() const;
+
+    // The find panel's search: every visible column, as shown, without regard to letter
+    // case. Setting a text highlights every match and moves to the first one.
+    void setFindText(const QString& text);
+    QString findText() const { return findText_; }
+    const GridFinder& finder() const { return finder_; }
+    // Moves to the next or previous row that matches, going round at the ends.
+    bool findNext();
+    bool findPrevious();
+    // The number of matching rows and the current row's number among them (0 when it is not
+    // one); counted once per search.
+    int findMatchCount() const;
+    int findMatchNumber() const;
+    // "n of N matches", empty while there is no search.
+    QString findStatusText() const;
+    // Incremental search: text typed while the rows have the focus, looked for at the start of
+    // the focused column's values from the current row on.
+    QString incrementalText() const { return incText_; }
+    void incrementalSearch(const QString& text);
+
+    // Menus: the header menu of a column and the menu of the rows. The caller runs them;
+    // they delete themselves when closed.
+    QMenu* headerMenu(int logical);
+    QMenu* rowsMenu();
+    void showHeaderMenu(int logical, QPoint globalPos);
+    void showRowsMenu(QPoint globalPos);
+
+    void setGroupByBox(QWidget* box);
+    bool isGroupByBoxVisible() const;
+    void setGroupByBoxVisible(bool visible);
+    GridColumnChooser* columnChooser();
+    void setColumnChooserVisible(bool visible);
+    GridFooter* footer() const { return footer_; }
+    bool isFooterVisible() const;
+    void setFooterVisible(bool visible);
+
+    // Exports the rows as shown (filter and sort applied, groups flattened in group order, the
+    // grouped columns first and then the visible ones in their order, with their headers).
+    // Throws vantrel::Error when the file cannot be written. Asks for a file name when none
+    // is given.
+    void exportToXlsx(const QString& path = {});
+    void exportToCsv(const QString& path = {});
 
     // The text a cell shows (check cells: the regional words for true and false).
     QString cellText(int row, int column) const;
@@ -117,9 +182,16 @@ public:
     // Bytes the view holds beyond the result.
     std::size_t memoryBytes() const;
 
+    int cellsLeft() const;
+
 signals:
     void currentChanged();
     void rowsChanged();  // new data, sort, filter, grouping or expansion
+    void columnsChanged();  // a column hidden, shown or moved
+    void selectionChanged();
+    void focusedColumnChanged();
+    void findRequested();  // Ctrl+F
+    void findChanged();    // the find text, its matches or the current match
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -128,6 +200,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -140,7 +214,17 @@ private:
     void updateGeometries();
     void updateScrollBars();
     void ensureVisible(int displayIndex);
-    int cellsLeft() const;
+    void ensureColumnVisible(int column);
+    int columnAt(int x) const;
+    void applySectionVisibility();
+    void moveFocusedColumn(int step);
+    void selectionTouched();
+    void rebuildFinder(bool moveToFirst);
+    bool findFrom(int position, bool backward);
+    void recountFind() const;
+    void paintHighlights(QPainter& p, const QRect& textRect, const QString& shown, int align,
+                         const FoldedText& text, bool prefixOnly);
+    void exportTo(const QString& path, bool xlsx);
     int displayIndexAt(int y) const;
     int pageRows() const;
     void onSectionClicked(int logical);
@@ -170,7 +254,21 @@ private:
     int current_ = -1;
     int anchor_ = -1;  // display index where a Shift selection starts
     std::vector<bool> selected_;  // by result row
+    mutable int selectedCount_ = -1;  // -1: count again
     bool settingWidths_ = false;
+    std::vector<bool> hidden_;  // by the user, by column
+    int focusColumn_ = -1;
+    QString findText_;
+    GridFinder finder_;
+    mutable int findCount_ = -1;  // -1: not counted yet
+    mutable std::vector<uint64_t> findBits_;
+    int findGeneration_ = 0;
+    QString incText_;
+    GridFinder incFinder_;
+    QWidget* groupByBox_ = nullptr;
+    GridColumnChooser* chooser_ = nullptr;
+    GridFooter* footer_ = nullptr;
+    bool footerVisible_ = true;
 };
 
 }  // namespace vantrel::grid

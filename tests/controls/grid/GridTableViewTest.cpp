@@ -16,63 +16,16 @@
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridNavigator.h"
 #include "controls/grid/GridTableView.h"
+#include "tests/controls/grid/GridFixtures.h"
 #include "tests/controls/grid/QtApp.h"
 #include "tests/controls/grid/ResultBuilder.h"
 
 using namespace vantrel;
 using namespace vantrel::grid;
-using vantrel::test::makeResult;
+using namespace vantrel::test;
 namespace oid = vantrel::pg::oid;
 
 namespace {
-
-enum Col { Serial, Articol, Qty, Data, Flag, Missing };
-
-GridStyle style(QRgb bg, QRgb fg = 0, bool hasFg = false) {
-    GridStyle s;
-    s.color = QColor::fromRgb(bg);
-    if (hasFg) s.textColor = QColor::fromRgb(fg);
-    return s;
-}
-
-// The colours of the browser's style sheet.
-GridStyleSheet sheet() {
-    GridStyleSheet s;
-    s.background = style(0xFFFBF0);
-    s.content = style(0xD9EAF7, 0x000000, true);
-    s.contentEven = style(0xD9EAF7, 0x000000, true);
-    s.contentOdd = style(0xEAF3FB, 0x000000, true);
-    s.filterBox = style(0xFFFFE1, 0x000000, true);
-    s.group = style(0xF1EFE2);
-    s.groupByBox = style(0xFED547, 0x000000, true);
-    s.header = style(0x316AC5, 0xFFFFFF, true);
-    s.inactive = style(0xA4C4EB);
-    s.indicator = style(0xA4C4EB);
-    s.selection = style(0x316AC5, 0xFFFFFF, true);
-    return s;
-}
-
-RegionalSettings romanian() {
-    RegionalSettings rs;
-    rs.decimalSeparator = ",";
-    rs.thousandSeparator = ".";
-    rs.collation = "ro_RO";
-    return rs;
-}
-
-pg::Result fiveRows() {
-    return makeResult({{"serial_no", oid::Varchar, 54},
-                       {"articol", oid::Varchar, 54},
-                       {"qty", oid::Int4},
-                       {"data", oid::Date},
-                       {"flag", oid::Bool},
-                       {"extra", oid::Text}},
-                      {{"S1", "B", "10", "2024-01-02", "t", "e1"},
-                       {"S2", "A", "9", std::nullopt, "f", "e2"},
-                       {"S3", "B", "100", "2024-01-01", "t", "e3"},
-                       {"S4", std::nullopt, "9", "2023-12-31", std::nullopt, "e4"},
-                       {"S5", "A", "-1", "2024-01-02", "f", "e5"}});
-}
 
 class GridViewTest : public ::testing::Test {
   protected:

@@ -1,0 +1,329 @@
+#include "controls/grid/GridExport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/Error.h"
+
+namespace vantrel::grid {
+
+namespace {
+
+constexpr int kProgressEvery = 4096;
+
+// A file name in the same folder as the target, reserved until it is renamed over the target
+// or removed: whatever happens before that, the target is untouched and nothing is left.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target) {
+        const std::size_t slash = target.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::string name = dir + "." + base + ".XXXXXX";
+        int fd = mkstemp(name.data());
+        if (fd < 0) throw Error("Cannot write " + target + ": " + std::strerror(errno));
+        // The permissions a newly created file gets, not mkstemp's owner-only ones.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        path_ = name;
+    }
+    ~TemporaryFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+    // Puts the file in the target's place.
+    void commit(const std::string& target) {
+        if (std::rename(path_.c_str(), target.c_str()) != 0)
+            throw Error("Cannot write " + target + ": " + std::strerror(errno));
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+};
+
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, int& out) {
+    if (pos + n > s.size()) return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+// "YYYY-MM-DD" of a year a workbook can hold (1900 to 9999).
+bool workbookDate(std::string_view s, lxw_datetime& dt) {
+    int y, m, d;
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !digitsAt(s, 0, 4, y) ||
+        !digitsAt(s, 5, 2, m) || !digitsAt(s, 8, 2, d) || y < 1900 ||
+        (s.size() > 10 && s.substr(10).find("BC") != std::string_view::npos))
+        return false;
+    dt.year = y;
+    dt.month = m;
+    dt.day = d;
+    return true;
+}
+
+bool workbookTime(std::string_view s, lxw_datetime& dt) {
+    int h, m, sec;
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':' || !digitsAt(s, 0, 2, h) ||
+        !digitsAt(s, 3, 2, m) || !digitsAt(s, 6, 2, sec))
+        return false;
+    double frac = 0;
+    if (s.size() > 8 && s[8] == '.') {
+        double scale = 0.1;
+        for (std::size_t i = 9; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+            frac += (s[i] - '0') * scale;
+    }
+    dt.hour = h;
+    dt.min = m;
+    dt.sec = sec + frac;
+    return true;
+}
+
+// A number the workbook holds exactly as the server wrote it: at most 15 significant digits.
+bool exactNumber(std::string_view raw, double& out) {
+    int digits = 0;
+    bool leading = true;
+    for (char c : raw) {
+        if (c >= '1' && c <= '9') leading = false;
+        if (c >= '0' && c <= '9' && !leading) ++digits;
+        else if (!(c == '-' || c == '.' || c == '0' || c == '+')) return false;  // NaN, e-notation
+    }
+    return digits <= 15 && parseNumber(raw, out);
+}
+
+struct Workbook {
+    lxw_workbook* wb = nullptr;
+    ~Workbook() {
+        if (wb) lxw_workbook_free(wb);  // not closed: nothing is written
+    }
+};
+
+std::string xlsxError(const std::string& path, lxw_error e) {
+    return "Cannot write " + path + ": " + lxw_strerror(e);
+}
+
+}  // namespace
+
+std::string excelFormat(const std::string& pattern) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        std::size_t n = 1;
+        while (i + n < pattern.size() && pattern[i + n] == c) ++n;
+        switch (c) {
+            case 'y': out += n >= 4 ? "yyyy" : "yy"; break;
+            case 'M': out += n >= 2 ? "mm" : "m"; break;
+            case 'd': out += n >= 2 ? "dd" : "d"; break;
+            case 'H':
+            case 'h': out += n >= 2 ? "hh" : "h"; break;
+            case 'm': out += n >= 2 ? "mm" : "m"; break;
+            case 's': out += "ss"; break;
+            case 'A':
+            case 'a':
+                if (i + 1 < pattern.size() && (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
+                    out += "AM/PM";
+                    n = 2;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                // Other characters stand as they are; letters and the like are escaped.
+                for (std::size_t k = 0; k < n; ++k) {
+                    if (c == '.' || c == '-' || c == '/' || c == ':' || c == ' ' || c == ',') out += c;
+                    else out.append(1, '\\').append(1, c);
+                }
+                break;
+        }
+        i += n;
+    }
+    return out;
+}
+
+bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
+                const std::string& path, const ExportProgress& progress) {
+    TemporaryFile file(path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    Workbook book;
+    book.wb = workbook_new_opt(file.path().c_str(), &options);
+    if (!book.wb) throw Error("Cannot write " + path);
+    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
+    const RegionalSettings& rs = rows.regionalSettings();
+
+    lxw_format* bold = workbook_add_format(book.wb);
+    format_set_bold(bold);
+    lxw_format* date = workbook_add_format(book.wb);
+    format_set_num_format(date, excelFormat(rs.shortDateFormat).c_str());
+    lxw_format* dateTime = workbook_add_format(book.wb);
+    format_set_num_format(dateTime, (excelFormat(rs.shortDateFormat) + " " + excelFormat(rs.longTimeFormat)).c_str());
+    lxw_format* time = workbook_add_format(book.wb);
+    format_set_num_format(time, excelFormat(rs.longTimeFormat).c_str());
+    lxw_format* money = workbook_add_format(book.wb);
+    format_set_num_format(money, "0.00");
+
+    // Per column: its kind, field and, for numbers with a fixed scale, their decimals.
+    struct Out {
+        int field;
+        CellKind kind;
+        lxw_format* number = nullptr;
+    };
+    std::vector<Out> out;
+    const pg::Result& r = rows.result();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        Out o{rows.fieldOf(columns[c].column), rows.kindOf(columns[c].column)};
+        if (o.kind == CellKind::Number && o.field >= 0 && r.columnType(o.field) == pg::oid::Numeric &&
+            r.columnModifier(o.field) >= 4) {
+            const int scale = (r.columnModifier(o.field) - 4) & 0xffff;
+            if (scale > 0) {
+                o.number = workbook_add_format(book.wb);
+                format_set_num_format(o.number, ("0." + std::string(static_cast<std::size_t>(scale), '0')).c_str());
+            }
+        }
+        if (o.kind == CellKind::Currency) o.number = money;
+        out.push_back(o);
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column_pixels(ws, col, col, columns[c].width, nullptr);
+    }
+
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), columns[c].caption.c_str(), bold);
+    worksheet_freeze_panes(ws, 1, 0);
+
+    const int total = rows.rowCount();
+    std::string shown;
+    for (int p = 0; p < total; ++p) {
+        if (progress && p % kProgressEvery == 0 && !progress(p, total)) return false;
+        const int row = rows.rowAt(p);
+        const auto xr = static_cast<lxw_row_t>(p + 1);
+        for (std::size_t c = 0; c < out.size(); ++c) {
+            const Out& o = out[c];
+            if (o.field < 0 || r.isNull(row, o.field)) continue;
+            const auto xc = static_cast<lxw_col_t>(c);
+            // libpq ends every value with a zero byte.
+            const std::string_view v = r.value(row, o.field);
+            lxw_error e = LXW_NO_ERROR;
+            lxw_datetime dt{};
+            double d = 0;
+            bool written = true;
+            switch (o.kind) {
+                case CellKind::Text:
+                case CellKind::Plain: e = worksheet_write_string(ws, xr, xc, v.data(), nullptr); break;
+                case CellKind::Check: e = worksheet_write_boolean(ws, xr, xc, v == "t", nullptr); break;
+                case CellKind::Date:
+                    written = workbookDate(v, dt);
+                    if (written) e = worksheet_write_datetime(ws, xr, xc, &dt, date);
+                    break;
+                case CellKind::DateTime:
+                    written = workbookDate(v, dt) && v.size() >= 19 && workbookTime(v.substr(11), dt);
+                    if (written) {
+                        const bool midnight = dt.hour == 0 && dt.min == 0 && dt.sec == 0;
+                        e = worksheet_write_datetime(ws, xr, xc, &dt, midnight ? date : dateTime);
+                    }
+                    break;
+                case CellKind::Time:
+                    written = workbookTime(v, dt);
+                    if (written) e = worksheet_write_datetime(ws, xr, xc, &dt, time);
+                    break;
+                case CellKind::Number:
+                    written = exactNumber(v, d);
+                    if (written) e = worksheet_write_number(ws, xr, xc, d, o.number);
+                    break;
+                case CellKind::Currency:
+                    written = parseNumber(v, d);
+                    if (written) e = worksheet_write_number(ws, xr, xc, d, o.number);
+                    break;
+                case CellKind::Blob: written = false; break;
+            }
+            // Values a workbook cannot hold as such (years before 1900, infinities, more
+            // digits than a number keeps) go as the text the grid shows.
+            if (!written) {
+                shown = formatCell(o.kind, v, rs);
+                e = worksheet_write_string(ws, xr, xc, shown.c_str(), nullptr);
+            }
+            if (e != LXW_NO_ERROR) throw Error(xlsxError(path, e));
+        }
+    }
+    if (progress && !progress(total, total)) return false;
+    lxw_workbook* wb = book.wb;
+    book.wb = nullptr;  // closing frees it, whatever the outcome
+    if (lxw_error e = workbook_close(wb); e != LXW_NO_ERROR) throw Error(xlsxError(path, e));
+    file.commit(path);
+    return true;
+}
+
+bool exportCsv(const GridRows& rows, const std::vector<ExportColumn>& columns,
+               const std::string& path, const ExportProgress& progress) {
+    TemporaryFile file(path);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.path().c_str(), "wb"), std::fclose);
+    if (!f) throw Error("Cannot write " + path + ": " + std::strerror(errno));
+    const RegionalSettings& rs = rows.regionalSettings();
+    const char sep = rs.decimalSeparator == "," ? ';' : ',';
+    std::string buf = "\xEF\xBB\xBF";
+    buf.reserve(1 << 20);
+    const std::string special{sep, '"', '\r', '\n'};
+    auto field = [&](std::string_view v) {
+        if (v.find_first_of(special) == std::string_view::npos) {
+            buf += v;
+            return;
+        }
+        buf += '"';
+        for (char c : v) {
+            if (c == '"') buf += '"';
+            buf += c;
+        }
+        buf += '"';
+    };
+    auto flush = [&] {
+        if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size())
+            throw Error("Cannot write " + path + ": " + std::strerror(errno));
+        buf.clear();
+    };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c) buf += sep;
+        field(columns[c].caption);
+    }
+    buf += "\r\n";
+    std::vector<std::pair<int, CellKind>> out;
+    for (const ExportColumn& c : columns) out.emplace_back(rows.fieldOf(c.column), rows.kindOf(c.column));
+    const pg::Result& r = rows.result();
+    const int total = rows.rowCount();
+    for (int p = 0; p < total; ++p) {
+        if (progress && p % kProgressEvery == 0 && !progress(p, total)) return false;
+        const int row = rows.rowAt(p);
+        for (std::size_t c = 0; c < out.size(); ++c) {
+            if (c) buf += sep;
+            const auto [fieldIndex, kind] = out[c];
+            if (fieldIndex < 0 || r.isNull(row, fieldIndex)) continue;
+            const std::string_view v = r.value(row, fieldIndex);
+            if (kind == CellKind::Text || kind == CellKind::Plain) field(v);
+            else field(formatCell(kind, v, rs));
+        }
+        buf += "\r\n";
+        if (buf.size() >= (1u << 20)) flush();
+    }
+    if (progress && !progress(total, total)) return false;
+    flush();
+    if (std::fflush(f.get()) != 0 || std::ferror(f.get()))
+        throw Error("Cannot write " + path + ": " + std::strerror(errno));
+    f.reset();
+    file.commit(path);
+    return true;
+}
+
+}  // namespace vantrel::grid

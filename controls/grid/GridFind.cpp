@@ -1,0 +1,125 @@
+#include "controls/grid/GridFind.h"
+
+#include <bit>
+#include <algorithm>
+
+namespace vantrel::grid {
+
+namespace {
+
+// The characters a date, time or number column can show, folded.
+QString shownAlphabet(CellKind kind, const RegionalSettings& rs) {
+    QString s = QStringLiteral("0123456789-+.,: eE");
+    s += QString::fromStdString(rs.decimalSeparator);
+    if (kind == CellKind::Number || kind == CellKind::Currency)
+        s += QStringLiteral("NaNInfinity");
+    if (kind == CellKind::Date || kind == CellKind::DateTime || kind == CellKind::Time) {
+        s += QString::fromStdString(rs.shortDateFormat + rs.longTimeFormat + rs.amText + rs.pmText);
+        s += QStringLiteral("infinity BC");
+    }
+    return s.toCaseFolded();
+}
+
+}  // namespace
+
+GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QString& text, Mode mode)
+    : rows_(&rows), columns_(std::move(columns)), text_(text), mode_(mode) {
+    if (text_.empty()) return;
+    const RegionalSettings& rs = rows.regionalSettings();
+    for (int column : columns_) {
+        Column c;
+        c.column = column;
+        c.field = rows.fieldOf(column);
+        c.kind = rows.kindOf(column);
+        if (c.field < 0) continue;  // all null: nothing shown
+        c.raw = c.kind == CellKind::Text || c.kind == CellKind::Plain;
+        if (c.kind == CellKind::Check) {
+            auto test = [&](const std::string& word) {
+                return mode_ == Mode::Prefix ? text_.prefixOf(word) : text_.in(word);
+            };
+            c.trueMatches = test(rs.trueText);
+            c.falseMatches = test(rs.falseText);
+            if (!c.trueMatches && !c.falseMatches) continue;
+        } else if (c.kind == CellKind::Blob) {
+            if (!(mode_ == Mode::Prefix ? text_.prefixOf(std::string_view("(BLOB)"))
+                                        : text_.in(std::string_view("(BLOB)"))))
+                continue;
+        } else if (!c.raw) {
+            const QString alphabet = shownAlphabet(c.kind, rs);
+            bool possible = true;
+            for (QChar ch : text_.folded())
+                if (!alphabet.contains(ch)) possible = false;
+            if (!possible) continue;
+        }
+        searched_.push_back(c);
+    }
+}
+
+bool GridFinder::matches(const Column& c, int row) const {
+    const pg::Result& r = rows_->result();
+    if (r.isNull(row, c.field)) return false;
+    const std::string_view v = r.value(row, c.field);
+    if (c.kind == CellKind::Check) return v == "t" ? c.trueMatches : c.falseMatches;
+    if (c.kind == CellKind::Blob) return true;
+    if (c.raw) return mode_ == Mode::Prefix ? text_.prefixOf(v) : text_.in(v);
+    const std::string shown = formatCell(c.kind, v, rows_->regionalSettings());
+    return mode_ == Mode::Prefix ? text_.prefixOf(shown) : text_.in(shown);
+}
+
+bool GridFinder::cellMatches(int row, int column) const {
+    for (const Column& c : searched_)
+        if (c.column == column) return matches(c, row);
+    return false;
+}
+
+bool GridFinder::rowMatches(int row) const {
+    for (const Column& c : searched_)
+        if (matches(c, row)) return true;
+    return false;
+}
+
+int GridFinder::firstMatch(int row) const {
+    for (const Column& c : searched_)
+        if (matches(c, row)) return c.column;
+    return -1;
+}
+
+int GridFinder::find(int from, bool backward, bool wrap) const {
+    const int n = rows_->rowCount();
+    if (searched_.empty() || n == 0) return -1;
+    from = std::clamp(from, 0, n - 1);
+    const int steps = wrap ? n : (backward ? from + 1 : n - from);
+    for (int k = 0, p = from; k < steps; ++k) {
+        if (rowMatches(rows_->rowAt(p))) return p;
+        p = backward ? (p == 0 ? n - 1 : p - 1) : (p + 1 == n ? 0 : p + 1);
+    }
+    return -1;
+}
+
+std::vector<uint64_t> GridFinder::matches(int& count) const {
+    const int n = rows_->rowCount();
+    std::vector<uint64_t> bits((static_cast<std::size_t>(n) + 63) / 64, 0);
+    count = 0;
+    if (searched_.empty()) return bits;
+    for (int p = 0; p < n; ++p)
+        if (rowMatches(rows_->rowAt(p))) {
+            bits[static_cast<std::size_t>(p) >> 6] |= uint64_t(1) << (p & 63);
+            ++count;
+        }
+    return bits;
+}
+
+int rankOf(const std::vector<uint64_t>& bits, int position) {
+    if (position < 0) return 0;
+    const std::size_t word = static_cast<std::size_t>(position) >> 6;
+    int rank = 0;
+    for (std::size_t w = 0; w < word && w < bits.size(); ++w) rank += std::popcount(bits[w]);
+    if (word < bits.size()) {
+        const int bit = position & 63;
+        const uint64_t mask = bit == 63 ? ~uint64_t(0) : ((uint64_t(1) << (bit + 1)) - 1);
+        rank += std::popcount(bits[word] & mask);
+    }
+    return rank;
+}
+
+}  // namespace vantrel::grid

@@ -1,0 +1,78 @@
+#include "controls/grid/GridFooter.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "controls/grid/GridHeader.h"
+#include "controls/grid/GridTableView.h"
+
+namespace vantrel::grid {
+
+GridFooter::GridFooter(GridTableView* view) : QWidget(view), view_(view) {
+    setObjectName("footer");
+    setAccessibleName("Footer");
+}
+
+QString GridFooter::rowCountText() const {
+    const int n = view_->rows().rowCount();
+    return QString::fromStdString(groupDigits(n, view_->rows().regionalSettings())) +
+           (n == 1 ? " row" : " rows");
+}
+
+QString GridFooter::selectedText() const {
+    const int n = view_->selectedCount();
+    if (n < 2) return {};
+    return QString::fromStdString(groupDigits(n, view_->rows().regionalSettings())) + " selected";
+}
+
+QString GridFooter::cellText(int logical) const {
+    const std::vector<int> columns = view_->visibleColumns();
+    if (!columns.empty() && logical == columns[0]) return rowCountText();
+    if (columns.size() > 1 && logical == columns[1]) return selectedText();
+    return {};
+}
+
+void GridFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const GridStyle& st = view_->styles().footer;
+    const QColor bg = st.color.isValid() ? st.color : palette().window().color();
+    const QColor fg = st.textColor.isValid() ? st.textColor : palette().windowText().color();
+    p.fillRect(rect(), bg);
+    p.setPen(bg.darker(125));
+    p.drawLine(rect().topLeft(), rect().topRight());
+    p.setFont(st.font ? *st.font : view_->contentFont());
+    const GridHeader* h = view_->header();
+    const int left = view_->cellsLeft();
+    for (int logical : view_->visibleColumns()) {
+        const QString text = cellText(logical);
+        if (text.isEmpty()) continue;
+        const int x = left + h->sectionViewportPosition(logical);
+        QRect cell(x, 0, h->sectionSize(logical), height());
+        p.save();
+        p.setClipRect(QRect(left, 0, width() - left, height()));
+        // A sunken box per summary, as the footer cells of such grids look.
+        QRect box = cell.adjusted(1, 2, -2, -2);
+        p.setPen(bg.darker(140));
+        p.drawRect(box);
+        p.setPen(fg);
+        p.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 6));
+        p.restore();
+    }
+}
+
+bool GridFooter::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const GridHeader* h = view_->header();
+        const int logical = h->logicalIndexAt(help->pos().x() - view_->cellsLeft());
+        const QString text = logical >= 0 ? cellText(logical) : QString();
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace vantrel::grid
