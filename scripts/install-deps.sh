@@ -5,7 +5,7 @@ packages=(
     build-essential cmake pkg-config python3 openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libpq-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libpugixml-dev libexpat1-dev
-    libgtest-dev libicu-dev libxlsxwriter-dev
+    libgtest-dev libicu-dev libxlsxwriter-dev python3-openpyxl
     postgresql postgresql-client
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation2

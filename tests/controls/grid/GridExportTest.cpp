@@ -1,0 +1,218 @@
+// Exports of the grid's rows to .xlsx and CSV: what is written, read back by our reader and by
+// openpyxl, and that a cancelled or failed export leaves no file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/Error.h"
+#include "controls/grid/Grid.h"
+#include "controls/grid/GridExport.h"
+#include "controls/grid/GridHeader.h"
+#include "controls/grid/GridTableView.h"
+#include "serial/workbook/Workbook.h"
+#include "tests/controls/grid/GridFixtures.h"
+#include "tests/controls/grid/QtApp.h"
+
+using namespace vantrel;
+using namespace vantrel::grid;
+using namespace vantrel::test;
+
+namespace {
+
+enum ExportCol { XSn, XArt, XDay, XAt, XQty, XPrice, XOk, XClock };
+
+// Rows of every kind an export writes differently, with the texts that need quoting in CSV.
+pg::Result exportRows() {
+    return makeResult({{"serial_no", pg::oid::Varchar, 54},
+                       {"articol", pg::oid::Varchar, 54},
+                       {"data_doc", pg::oid::Date},
+                       {"moment", pg::oid::Timestamp},
+                       {"qty", pg::oid::Int4},
+                       {"price", pg::oid::Numeric},
+                       {"ok", pg::oid::Bool},
+                       {"clock", pg::oid::Time}},
+                      {{"000123456789", "ART;1", "2024-01-31", "2024-01-31 08:30:00", "12", "1.5", "t", "08:30:15"},
+                       {"SN2", "say \"hi\"", "1899-12-31", "2024-02-01 00:00:00", "-3", "2", "f", "23:00:00"},
+                       {"SN3", "two\nlines", std::nullopt, std::nullopt, std::nullopt, "1234567.25", std::nullopt, std::nullopt},
+                       {"SN4", "Ștefan", "2023-06-15", "2023-06-15 12:00:00", "7", "0.125", "t", "00:00:00"}});
+}
+
+class GridExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qtApp();
+        grid = std::make_unique<Grid>();
+        view = grid->view();
+        for (const char* name : {"serial_no", "articol", "data_doc", "moment", "qty", "price", "ok", "clock"})
+            view->addColumn(std::string("grid") + name, name);
+        view->setRegionalSettings(romanian());
+        view->setResult(exportRows());
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    // The files in the folder, hidden ones too.
+    QStringList files() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    std::vector<ExportColumn> allColumns() const {
+        std::vector<ExportColumn> out;
+        for (int c : view->visibleColumns()) out.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
+        return out;
+    }
+
+    std::unique_ptr<Grid> grid;
+    GridTableView* view = nullptr;
+    QTemporaryDir dir;
+};
+
+// A Python 3 with openpyxl: the system's first.
+QString python() { return QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+}  // namespace
+
+TEST_F(GridExportTest, XlsxHoldsTheRowsAsShownAndReadsBackInOurReaderAndOpenpyxl) {
+    // As shown: filtered, sorted, a column moved and one taken out.
+    ColumnFilter f;
+    f.condition = "<> SN2";
+    view->setColumnFilter(XSn, f);
+    view->setSortLevels({{XDay, true}});
+    view->moveColumn(view->header()->visualIndex(XQty), 0);
+    view->setColumnHidden(XClock, true);
+    view->setColumnWidth(XArt, 150);
+    const std::string file = path("rows.xlsx");
+    view->exportToXlsx(QString::fromStdString(file));
+    EXPECT_EQ(files(), QStringList{"rows.xlsx"});
+
+    // Our reader: the same texts as the grid shows, headers first (truth values in the
+    // workbook's own words).
+    const workbook::Workbook book = workbook::Workbook::load(file);
+    const std::vector<int> columns = view->visibleColumns();
+    ASSERT_EQ(book.rowCount(0), 1 + view->rows().rowCount());
+    ASSERT_EQ(book.columnCount(0), static_cast<int>(columns.size()));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        EXPECT_EQ(book.cellText(0, 0, static_cast<int>(c), romanian()), view->column(columns[c]).fieldName);
+        for (int p = 0; p < view->rows().rowCount(); ++p) {
+            const int row = view->rows().rowAt(p);
+            std::string shown = view->cellText(row, columns[c]).toStdString();
+            if (columns[c] == XOk && !shown.empty()) shown = shown == "True" ? "TRUE" : "FALSE";
+            EXPECT_EQ(book.cellText(0, p + 1, static_cast<int>(c), romanian()), shown)
+                << "row " << p << " column " << view->column(columns[c]).fieldName;
+        }
+    }
+
+    // openpyxl: dates are dates, numbers numbers, a serial of digits stays text; widths as shown.
+    QProcess py;
+    py.start(python(), {VANTREL_SOURCE_DIR "/tests/controls/grid/read_export.py", QString::fromStdString(file)});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    auto cell = [&](int row, int column) -> QString {
+        const QString prefix = QString("%1,%2,").arg(row).arg(column);
+        for (const QString& l : lines)
+            if (l.startsWith(prefix)) return l.mid(prefix.size());
+        return "(none)";
+    };
+    // Column order: qty, serial_no, articol, data_doc, moment, price, ok. Rows by date, latest
+    // first: SN1 (2024-01-31), SN4 (2023-06-15), SN3 (no date).
+    EXPECT_EQ(cell(1, 1), "str,qty");
+    EXPECT_EQ(cell(2, 1), "int,12");
+    EXPECT_EQ(cell(2, 2), "str,000123456789");
+    EXPECT_EQ(cell(2, 3), "str,ART;1");
+    EXPECT_EQ(cell(2, 4), "datetime,2024-01-31 00:00:00");
+    EXPECT_EQ(cell(2, 5), "datetime,2024-01-31 08:30:00");
+    EXPECT_EQ(cell(2, 6), "float,1.5");
+    EXPECT_EQ(cell(2, 7), "bool,True");
+    EXPECT_EQ(cell(3, 3), "str,Ștefan");
+    EXPECT_EQ(cell(4, 4), "(none)");
+    EXPECT_EQ(cell(4, 6), "float,1234567.25");
+    // The articol column, 150 pixels wide: (150 - 5) / 7 characters and the file's padding.
+    const auto width = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("width,C,"); });
+    ASSERT_NE(width, lines.end());
+    EXPECT_NEAR(width->mid(8).toDouble(), (150 - 5) / 7.0, 0.8);
+}
+
+TEST_F(GridExportTest, GroupedRowsAreFlattenedInGroupOrderWithTheGroupedColumnsFirst) {
+    view->groupByColumn(XOk);
+    view->setSortLevels({{XSn, true}});
+    const std::string file = path("grouped.xlsx");
+    view->exportToXlsx(QString::fromStdString(file));
+    const workbook::Workbook book = workbook::Workbook::load(file);
+    std::vector<std::string> firstColumn, second;
+    for (int r = 0; r < book.rowCount(0); ++r) {
+        firstColumn.push_back(book.cellText(0, r, 0, romanian()));
+        second.push_back(book.cellText(0, r, 1, romanian()));
+    }
+    // null first, then false, then true; within a group by serial, descending.
+    EXPECT_EQ(firstColumn, (std::vector<std::string>{"ok", "", "FALSE", "TRUE", "TRUE"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"serial_no", "SN3", "SN2", "SN4", "000123456789"}));
+}
+
+TEST_F(GridExportTest, CsvIsUtf8WithABomRegionalSeparatorAndRfc4180Quoting) {
+    const std::string file = path("rows.csv");
+    view->exportToCsv(QString::fromStdString(file));
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    EXPECT_EQ(text,
+              "serial_no;articol;data_doc;moment;qty;price;ok;clock\r\n"
+              "000123456789;\"ART;1\";31.01.2024;31.01.2024 08:30:00;12;1,5;True;08:30:15\r\n"
+              "SN2;\"say \"\"hi\"\"\";31.12.1899;01.02.2024;-3;2;False;23:00:00\r\n"
+              "SN3;\"two\nlines\";;;;1234567,25;;\r\n"
+              "SN4;Ștefan;15.06.2023;15.06.2023 12:00:00;7;0,125;True;00:00:00\r\n");
+    // With "." for decimals the separator is ",".
+    RegionalSettings us = romanian();
+    us.decimalSeparator = ".";
+    view->setRegionalSettings(us);
+    view->exportToCsv(QString::fromStdString(file));
+    QFile again(QString::fromStdString(file));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(again.readAll()).contains("000123456789,ART;1,31.01.2024,"));
+    EXPECT_EQ(files(), QStringList{"rows.csv"});
+}
+
+TEST_F(GridExportTest, ACancelledOrFailedExportLeavesNoFile) {
+    std::vector<std::vector<Cell>> many;
+    for (int i = 0; i < 20000; ++i) many.push_back({"S" + std::to_string(i), "A", "2024-01-01"});
+    view->setResult(makeResult({{"serial_no", pg::oid::Varchar, 54},
+                                {"articol", pg::oid::Varchar, 54},
+                                {"data_doc", pg::oid::Date}},
+                               many));
+    for (bool xlsx : {true, false}) {
+        const std::string file = path(xlsx ? "cancel.xlsx" : "cancel.csv");
+        int calls = 0;
+        auto cancelHalfway = [&](int done, int total) {
+            ++calls;
+            return done < total / 2;
+        };
+        const bool done = xlsx ? exportXlsx(view->rows(), allColumns(), file, cancelHalfway)
+                               : exportCsv(view->rows(), allColumns(), file, cancelHalfway);
+        EXPECT_FALSE(done);
+        EXPECT_GT(calls, 1);
+        EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    }
+    // An older file of that name stays as it was after a cancelled export.
+    {
+        QFile old(dir.filePath("keep.csv"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    EXPECT_FALSE(exportCsv(view->rows(), allColumns(), path("keep.csv"), [](int, int) { return false; }));
+    QFile old(dir.filePath("keep.csv"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    QFile::remove(dir.filePath("keep.csv"));
+
+    // Failures: a folder that does not exist, a target that is a folder.
+    EXPECT_THROW(view->exportToXlsx(dir.filePath("missing/rows.xlsx")), Error);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.xlsx"));
+    EXPECT_THROW(view->exportToXlsx(dir.filePath("taken.xlsx")), Error);
+    EXPECT_THROW(view->exportToCsv(dir.filePath("taken.xlsx")), Error);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
