@@ -161,14 +161,16 @@ TEST_F(GridFeaturesTest, SortArrowAndFilterButtonNeverTouchAndCutCaptionsAndCell
         const QRect rect(h->sectionViewportPosition(Articol), 0, width, h->height());
         const GridHeader::SectionLayout l = h->sectionLayout(rect, Articol);
         ASSERT_TRUE(l.button.isValid()) << width;
-        if (l.arrow.isValid()) EXPECT_GE(l.button.left() - l.arrow.right(), 5) << width;
+        if (l.arrow.isValid()) {
+            EXPECT_GE(l.button.left() - l.arrow.right(), 5) << width;
+        }
         EXPECT_LT(l.text.right(), l.arrow.isValid() ? l.arrow.left() : l.button.left()) << width;
     }
 
     // A caption cut short shows whole in a tooltip; one that fits shows none.
     auto tooltipAt = [&](QWidget* w, QPoint p) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         QHelpEvent help(QEvent::ToolTip, p, w->mapToGlobal(p));
         QApplication::sendEvent(w, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
