@@ -52,6 +52,8 @@ int Workbook::rowCount(int s) const { return sheet(s).rowCount(); }
 int Workbook::columnCount(int s) const { return sheet(s).columnCount; }
 bool Workbook::showFormulas(int s) const { return sheet(s).showFormulas; }
 std::size_t Workbook::formulaCount() const { return engine_.size(); }
+void Workbook::recalculate() { recompute(); }
+std::uint64_t Workbook::formulaWork() const { return engine_.workDone(); }
 
 const Cell* Workbook::findCell(int s, int row, int column) const {
     const Sheet& sh = sheet(s);

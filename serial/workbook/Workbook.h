@@ -136,6 +136,10 @@ public:
 
     // For the formula engine and tests: the number of registered formulas.
     std::size_t formulaCount() const;
+    // Computes every formula again, as a load does (throws formula::WorkLimitError as it does).
+    void recalculate();
+    // The work the last computation of the formulas did, in the units of the engine's budget.
+    std::uint64_t formulaWork() const;
 
 private:
     friend class WorkbookReader;

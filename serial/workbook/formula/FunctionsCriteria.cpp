@@ -169,7 +169,7 @@ bool indexed(Line* line, int used, const Criteria& c, std::vector<const Position
         return true;
     case Criteria::Kind::Text: {
         if (c.wildcards()) return false;
-        if (const Positions* p = idx.text(c.pattern())) out.push_back(p);
+        if (const Positions* p = idx.text(Utf8::encode(c.pattern()))) out.push_back(p);
         return true;
     }
     case Criteria::Kind::Boolean: out.push_back(&idx.booleans(c.boolean())); return true;

@@ -130,7 +130,7 @@ int findExact(Context& ctx, LineView& line, const Value& key, bool wildcards, bo
             switch (key.type) {
             case Value::Type::Number: idx->forEachNumber(key.number, false, consider); break;
             case Value::Type::Text:
-                if (const Positions* p = idx->text(Utf8::fold(key.text))) consider(*p);
+                if (const Positions* p = idx->text(ExactIndex::fold(key.text))) consider(*p);
                 break;
             case Value::Type::Boolean: consider(idx->booleans(key.boolean)); break;
             default: break;

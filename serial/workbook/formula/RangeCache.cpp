@@ -33,8 +33,8 @@ void ExactIndex::add(const Value& v, int position) {
     case Value::Type::Boolean: booleans_[v.boolean ? 1 : 0].push_back(position); break;
     case Value::Type::Error: errors_[static_cast<int>(v.error) % 7].push_back(position); break;
     case Value::Type::Text: {
-        std::u32string folded = Utf8::fold(v.text);
-        bytes_ += folded.size() * 4 + 48;
+        std::string folded = fold(v.text);
+        bytes_ += folded.size() + 48;
         texts_[std::move(folded)].push_back(position);
         double d;
         if (Coerce::parseNumber(v.text, d)) numericTexts_.add(d, position);
@@ -43,7 +43,16 @@ void ExactIndex::add(const Value& v, int position) {
     }
 }
 
-const Positions* ExactIndex::text(const std::u32string& folded) const {
+std::string ExactIndex::fold(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) return Utf8::encode(Utf8::fold(text));
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+const Positions* ExactIndex::text(const std::string& folded) const {
     auto it = texts_.find(folded);
     return it == texts_.end() ? nullptr : &it->second;
 }

@@ -25,7 +25,9 @@ public:
     template <class Fn>
     void forEachNumber(double d, bool withNumericText, Fn&& fn) const;
 
-    const Positions* text(const std::u32string& folded) const;
+    // Text as the index keys it: without regard to case (UTF-8, lower-cased).
+    static std::string fold(std::string_view text);
+    const Positions* text(const std::string& folded) const;
     const Positions& blanks() const { return blanks_; }
     const Positions& booleans(bool b) const { return booleans_[b ? 1 : 0]; }
     const Positions& errors(ErrorValue e) const { return errors_[static_cast<int>(e) % 7]; }
@@ -48,7 +50,7 @@ private:
         void forEachEqual(double d, Fn&& fn) const;
     };
     NumberTable numbers_, numericTexts_;
-    std::unordered_map<std::u32string, Positions> texts_;
+    std::unordered_map<std::string, Positions> texts_;
     Positions blanks_;
     Positions booleans_[2];
     Positions errors_[7];
