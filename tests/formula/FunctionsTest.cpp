@@ -319,3 +319,247 @@ TEST_F(FunctionsTest, Lookups) {
 
 }  // namespace
 }  // namespace vantrel::workbook::formula::test
+
+namespace vantrel::workbook::formula::test {
+namespace {
+
+using MoreFunctionsTest = SampleWorkbook;
+
+TEST_F(MoreFunctionsTest, ArgumentsThatTakeArraysWorkElementByElement) {
+    expectAll({
+        {"SUMPRODUCT(B1:B5*2)", "300"},
+        {"SUMPRODUCT((C1:C5=\"apple\")*B1:B5)", "10"},
+        {"SUMPRODUCT((B1:B5>25)*1)", "3"},
+        {"SUMPRODUCT(--(C1:C5=\"apple\"),B1:B5)", "10"},
+        {"SUMPRODUCT((LEN(C1:C3)>5)*B1:B3)", "50"},  // functions inside work element by element
+        {"SUMPRODUCT(B1:B3*{1;2;3})", "140"},
+        {"SUMPRODUCT(B1:B3*{1;2})", "#N/A"},  // a position beyond a shorter array
+        {"SUMPRODUCT(B1:B3*{1,2})", "180"},  // a column and a row make a table
+        {"LARGE(B1:B7*2,1)", "140"},
+        {"INDEX(B1:B7*10,3)", "300"},
+        {"MATCH(40,B1:B7*2,0)", "2"},
+        {"SUM(MMULT({1,2;3,4},{1;1}))", "10"},
+        {"INDEX(MMULT({1,2;3,4},{1;1}),2)", "7"},
+        {"MMULT({1,2},{1,2})", "#VALUE!"},
+        {"SUM(TRANSPOSE({1,2,3}))", "6"},
+        {"B1:B5*2", "#VALUE!"},  // outside such an argument a range meets the formula's row
+        {"SUM(B1:B5*2)", "#VALUE!"},
+    });
+    // In an array formula, SUM, AND and OR take array expressions too.
+    for (const auto& [formula, want] : std::vector<std::pair<const char*, const char*>>{
+             {"SUM(B1:B5*2)", "300"}, {"AND(B1:B3>5)", "TRUE"}, {"OR(B1:B3>25)", "TRUE"},
+             {"AND(B1:B3>15)", "FALSE"}, {"MAX(IF(C1:C7=\"apple\",B1:B7))", "10"}}) {
+        host.engine.clear();
+        std::uint32_t id = host.putArray(0, kRow, kColumn, formula);
+        EXPECT_EQ(show(host.evaluate(id)), want) << formula;
+    }
+}
+
+TEST_F(MoreFunctionsTest, ChoicesAndLookups) {
+    expectAll({
+        {"CHOOSE(2,\"a\",\"b\",\"c\")", "\"b\""},
+        {"CHOOSE(4,1,2,3)", "#VALUE!"},
+        {"SUM(CHOOSE(1,B1:B3,B4))", "60"},
+        {"IFS(B1>10,\"x\",B1=10,\"ten\")", "\"ten\""},
+        {"IFS(FALSE,1)", "#N/A"},
+        {"SWITCH(2,1,\"one\",2,\"two\")", "\"two\""},
+        {"SWITCH(3,1,\"one\",\"none\")", "\"none\""},
+        {"SWITCH(\"1\",1,\"number\")", "#N/A"},
+        {"XOR(TRUE,TRUE,TRUE)", "TRUE"},
+        {"XOR(TRUE,FALSE,1)", "FALSE"},
+        {"LOOKUP(25,B1:B7,C1:C7)", "\"Banana\""},
+        {"LOOKUP(5,B1:B7,C1:C7)", "#N/A"},
+        {"LOOKUP(35,{10,20,30,40;1,2,3,4})", "3"},
+        {"XLOOKUP(\"CHERRY\",C1:C7,B1:B7)", "30"},
+        {"XLOOKUP(\"zz\",C1:C7,B1:B7,\"none\")", "\"none\""},
+        {"XLOOKUP(\"zz\",C1:C7,B1:B7)", "#N/A"},
+        {"XLOOKUP(35,B1:B7,C1:C7,,-1)", "\"cherry\""},
+        {"XLOOKUP(35,B1:B7,C1:C7,,1)", "TRUE"},
+        {"XLOOKUP(\"b*\",C1:C7,B1:B7,,2)", "20"},
+        {"XLOOKUP(\"b*\",C1:C7,B1:B7)", "#N/A"},  // no wildcards unless asked for
+        {"SUM(XLOOKUP(2,A1:A3,B1:C3))", "20"},    // a whole row of the result range
+        {"XLOOKUP(1,A1:A3,B1:B2)", "#VALUE!"},
+        {"MATCH(\"BANANA\",C1:C7,0)", "2"},
+        {"OFFSET(A1,1,1)", "20"},
+        {"SUM(OFFSET(A1,0,1,3,1))", "60"},
+        {"SUM(OFFSET(B3,0,0,-2,1))", "50"},
+        {"OFFSET(A1,-1,0)", "#REF!"},
+        {"INDIRECT(\"B\"&2)", "20"},
+        {"SUM(INDIRECT(\"Sheet2!A1:B1\"))", "5"},
+        {"INDIRECT(\"'My Sheet'!B2\")", "400"},
+        {"INDIRECT(\"R1C1\",FALSE)", "#REF!"},
+        {"INDIRECT(\"B2+1\")", "#REF!"},
+        {"ROWS(A1:B7)", "7"},
+        {"COLUMNS(A1:B7)", "2"},
+        {"ROW(B5)", "5"},
+        {"HYPERLINK(\"http://x\",\"site\")", "\"site\""},
+        {"HYPERLINK(\"http://x\")", "\"http://x\""},
+    });
+}
+
+TEST_F(MoreFunctionsTest, StatisticsAndRounding) {
+    host.hiddenRows.insert({0, 1});  // row 2 of Sheet1
+    expectAll({
+        {"SUBTOTAL(9,B1:B7)", "280"},
+        {"SUBTOTAL(109,B1:B7)", "260"},
+        {"SUBTOTAL(9,B1:B7,B1)", "290"},
+        {"SUBTOTAL(1,B1:B7)", "40"},
+        {"SUBTOTAL(2,A1:A7)", "3"},
+        {"SUBTOTAL(3,A1:A7)", "6"},
+        {"SUBTOTAL(4,B1:B7)", "70"},
+        {"SUBTOTAL(12,B1:B7)", "#VALUE!"},
+        {"SUBTOTAL(9,D1:D7)", "#N/A"},
+        {"SUBTOTAL(9,1)", "#VALUE!"},
+        {"MEDIAN(B1:B7)", "40"},
+        {"MEDIAN(1,2,3,4)", "2.5"},
+        {"MEDIAN(C1:C3)", "#NUM!"},
+        {"LARGE(B1:B7,2)", "60"},
+        {"SMALL(B1:B7,1)", "10"},
+        {"LARGE(B1:B7,8)", "#NUM!"},
+        {"RANK(30,B1:B7)", "5"},
+        {"RANK(30,B1:B7,1)", "3"},
+        {"RANK(35,B1:B7)", "#N/A"},
+        {"RANK.AVG(2,{1,2,2,3})", "#VALUE!"},  // the list must be a reference
+        {"STDEV(2,4,4,4,5,5,7,9)", "2.1380899352994"},
+        {"STDEVP(2,4,4,4,5,5,7,9)", "2"},
+        {"VAR.P(2,4,4,4,5,5,7,9)", "4"},
+        {"STDEV(1)", "#DIV/0!"},
+        {"CEILING(2.5,1)", "3"},
+        {"CEILING(-2.5,-2)", "-4"},
+        {"CEILING(-2.5,2)", "-2"},
+        {"CEILING(2.5,-1)", "#NUM!"},
+        {"CEILING(0.1*3,0.1)", "0.3"},
+        {"FLOOR(2.5,1)", "2"},
+        {"FLOOR(-2.5,2)", "-4"},
+        {"FLOOR(-2.5,-2)", "-2"},
+        {"FLOOR(5,0)", "#DIV/0!"},
+        {"CEILING.MATH(-2.5)", "-2"},
+        {"CEILING.MATH(-2.5,1,1)", "-3"},
+        {"FLOOR.MATH(-2.5)", "-3"},
+        {"FLOOR.MATH(7,-5)", "5"},
+        {"TRUNC(-1.7)", "-1"},
+        {"TRUNC(1.789,2)", "1.78"},
+        {"SIGN(-3)", "-1"},
+        {"PRODUCT(B1:B2,2)", "400"},
+        {"MAXIFS(B1:B7,A1:A7,\">1\")", "30"},
+        {"MINIFS(B1:B7,C1:C7,\"<>apple\")", "20"},
+        {"ISNA(NA())", "TRUE"},
+        {"ISERR(NA())", "FALSE"},
+        {"ISLOGICAL(A5)", "TRUE"},
+        {"N(B1)", "10"},
+        {"N(\"7\")", "0"},
+        {"N(A5)", "1"},
+        {"T(B1)", "\"\""},
+        {"T(C1)", "\"apple\""},
+    });
+}
+
+TEST_F(MoreFunctionsTest, Text) {
+    expectAll({
+        {"REPLACE(\"abcdef\",2,3,\"X\")", "\"aXef\""},
+        {"REPLACE(\"abc\",5,1,\"X\")", "\"abcX\""},
+        {"REPLACE(\"abc\",0,1,\"X\")", "#VALUE!"},
+        {"PROPER(\"ana MARIA-ioana 2b\")", "\"Ana Maria-Ioana 2B\""},
+        {"PROPER(\"ştefan ţară\")", "\"Ştefan Ţară\""},
+        {"CHAR(65)", "\"A\""},
+        {"CHAR(128)", "\"€\""},
+        {"CHAR(0)", "#VALUE!"},
+        {"CODE(\"Abc\")", "65"},
+        {"CODE(\"€\")", "128"},
+        {"CODE(\"\")", "#VALUE!"},
+        {"CLEAN(\"a\"&CHAR(10)&\"b\"&CHAR(9))", "\"ab\""},
+        {"REPT(\"ab\",3)", "\"ababab\""},
+        {"EXACT(\"a\",\"A\")", "FALSE"},
+        {"FIXED(1234.567,1)", "\"1,234.6\""},
+        {"FIXED(1234.567)", "\"1,234.57\""},
+        {"FIXED(1234.567,-2,TRUE)", "\"1200\""},
+        {"FIXED(-0.5,0)", "\"-1\""},
+        {"TEXTJOIN(\"-\",TRUE,C1:C3,\"x\")", "\"apple-Banana-cherry-x\""},
+        {"TEXTJOIN(\",\",FALSE,A5:A7)", "\"TRUE,,abc\""},
+        {"TEXTJOIN(\",\",TRUE,A5:A7)", "\"TRUE,abc\""},
+        {"TEXTJOIN(\",\",TRUE,D6:D7)", "#N/A"},
+    });
+}
+
+TEST_F(MoreFunctionsTest, DatesAndTimes) {
+    // 45366 is Friday 15 March 2024; 45322 Wednesday 31 January 2024.
+    expectAll({
+        {"DATEVALUE(\"15.03.2024\")", "45366"},
+        {"DATEVALUE(\"2024-03-15\")", "45366"},
+        {"DATEVALUE(\"15.03.2024 12:00\")", "45366"},
+        {"DATEVALUE(\"31.02.2024\")", "#VALUE!"},
+        {"DATEVALUE(45366)", "#VALUE!"},
+        {"DATEVALUE(\"1.3.24\")", "45352"},
+        {"TIMEVALUE(\"14:30\")", "0.604166666666667"},
+        {"TIMEVALUE(\"2:30 PM\")", "0.604166666666667"},
+        {"TIMEVALUE(\"15.03.2024 06:00\")", "0.25"},
+        {"TIMEVALUE(\"25:00\")", "0.0416666666666667"},  // past midnight
+        {"WEEKDAY(45366)", "6"},
+        {"WEEKDAY(45366,2)", "5"},
+        {"WEEKDAY(45366,3)", "4"},
+        {"WEEKDAY(45366,16)", "7"},
+        {"WEEKDAY(45366,4)", "#NUM!"},
+        {"WEEKDAY(\"15.03.2024\")", "6"},
+        {"WEEKNUM(45366)", "11"},
+        {"WEEKNUM(45366,2)", "11"},
+        {"WEEKNUM(45297)", "1"},   // Saturday 6 January 2024
+        {"WEEKNUM(45298)", "2"},   // Sunday 7 January
+        {"WEEKNUM(45298,2)", "1"},
+        {"WEEKNUM(45366,21)", "11"},
+        {"ISOWEEKNUM(45292)", "1"},  // Monday 1 January 2024
+        {"ISOWEEKNUM(45657)", "1"},  // Tuesday 31 December 2024
+        {"EDATE(45322,1)", "45351"},  // 29 February
+        {"EDATE(45322,-2)", "45260"},  // 30 November 2023
+        {"EOMONTH(45366,0)", "45382"},
+        {"EOMONTH(45366,-1)", "45351"},
+        {"DATEDIF(45322,45366,\"D\")", "44"},
+        {"DATEDIF(45322,45366,\"M\")", "1"},
+        {"DATEDIF(45322,45366,\"Y\")", "0"},
+        {"DATEDIF(44000,45366,\"Y\")", "3"},
+        {"DATEDIF(44000,45366,\"YM\")", "8"},
+        {"DATEDIF(45366,45322,\"D\")", "#NUM!"},
+        {"DATEDIF(45322,45366,\"W\")", "#NUM!"},
+        {"NETWORKDAYS(45366,45373)", "6"},
+        {"NETWORKDAYS(45366,45373,{45369,45369,45367})", "5"},
+        {"NETWORKDAYS(45373,45366)", "-6"},
+        {"WORKDAY(45366,1)", "45369"},
+        {"WORKDAY(45366,-1)", "45365"},
+        {"WORKDAY(45366,5,45369)", "45376"},
+        {"HOUR(0.75)", "18"},
+        {"MINUTE(\"14:30\")", "30"},
+        {"SECOND(TIME(1,2,3))", "3"},
+        {"TIME(25,0,0)", "0.0416666666666667"},
+    });
+}
+
+TEST_F(MoreFunctionsTest, RegionalSettingsOfTheReader) {
+    RegionalSettings rs;
+    rs.decimalSeparator = ",";
+    rs.shortDateFormat = "M/d/yyyy";
+    host.engine.setRegionalSettings(rs);
+    expectAll({
+        {"VALUE(\"1,5\")", "1.5"},
+        {"VALUE(\"1.234,5\")", "1234.5"},
+        {"VALUE(\"3/15/2024\")", "45366"},
+        {"\"1,5\"+1", "2.5"},
+        {"\"x\"&1.5", "\"x1,5\""},
+        {"TEXT(1234.5,\"#.##0,00\")", "\"1.234,50\""},
+        {"TEXT(0.5,\"0%\")", "\"50%\""},
+        {"TEXT(45366,\"dd.mm.yyyy\")", "\"15.03.2024\""},
+        {"TEXT(\"a.b\",\"@\")", "\"a.b\""},
+        {"DATEVALUE(\"3/15/2024\")", "45366"},
+        {"DATEVALUE(\"15.03.2024\")", "#VALUE!"},
+        {"FIXED(1234.5,1)", "\"1.234,5\""},
+        {"COUNTIF(A1:A7,\"<2,5\")", "2"},
+    });
+    host.engine.setRegionalSettings(RegionalSettings{});
+    expectAll({
+        {"VALUE(\"1,5\")", "#VALUE!"},
+        {"VALUE(\"1,500\")", "1500"},
+        {"\"x\"&1.5", "\"x1.5\""},
+        {"TEXT(1234.5,\"#,##0.00\")", "\"1,234.50\""},
+    });
+}
+
+}  // namespace
+}  // namespace vantrel::workbook::formula::test

@@ -8,8 +8,25 @@
 #include "serial/workbook/formula/Utf8.h"
 
 namespace vantrel::workbook::formula {
+namespace {
+thread_local Coerce::Separators current;
+}  // namespace
+
+Coerce::Separators Coerce::separatorsOf(std::string_view decimal) {
+    Separators s;
+    if (decimal.size() == 1 && static_cast<unsigned char>(decimal[0]) < 0x80 && decimal[0] != ' ')
+        s.decimal = decimal[0];
+    if (s.decimal == ',') s.thousands = '.';
+    return s;
+}
+
+const Coerce::Separators& Coerce::separators() { return current; }
+
+Coerce::UseSeparators::UseSeparators(Separators s) : saved_(current) { current = s; }
+Coerce::UseSeparators::~UseSeparators() { current = saved_; }
 
 bool Coerce::parseNumber(std::string_view t, double& out) {
+    const char point = current.decimal, comma = current.thousands;
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     bool percent = false;
@@ -34,7 +51,7 @@ bool Coerce::parseNumber(std::string_view t, double& out) {
             s += c;
             ++digits;
             ++group;
-        } else if (c == ',' && digits > 0 && (!grouped || group == 3)) {
+        } else if (c == comma && digits > 0 && (!grouped || group == 3)) {
             grouped = true;
             group = 0;
         } else {
@@ -43,7 +60,7 @@ bool Coerce::parseNumber(std::string_view t, double& out) {
     }
     if (grouped && group != 3) return false;
     std::size_t fraction = 0;
-    if (i < t.size() && t[i] == '.') {
+    if (i < t.size() && t[i] == point) {
         s += '.';
         for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++fraction) s += t[i];
     }
@@ -81,19 +98,20 @@ std::string Coerce::numberToText(double d) {
     std::string out = negative ? "-" : "";
     if (exponent >= -4 && exponent < 15) {
         if (exponent < 0) {
-            out += "0.";
+            out += '0';
+            out += current.decimal;
             out.append(static_cast<std::size_t>(-exponent - 1), '0');
             out += digits;
         } else if (static_cast<int>(digits.size()) <= exponent + 1) {
             out += digits;
             out.append(static_cast<std::size_t>(exponent + 1 - digits.size()), '0');
         } else {
-            out += digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+            out += digits.substr(0, exponent + 1) + current.decimal + digits.substr(exponent + 1);
         }
         return out;
     }
     out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) out += current.decimal + digits.substr(1);
     out += "E" + std::to_string(exponent);
     return out;
 }

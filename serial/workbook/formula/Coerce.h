@@ -7,18 +7,40 @@
 
 namespace vantrel::workbook::formula {
 
-// Conversions between value kinds as formulas apply them.
+// Conversions between value kinds as formulas apply them. Numbers are written to text and
+// read from text with the separators in use (see UseSeparators): "." and "," unless the
+// regional settings of the computation say otherwise.
 class Coerce {
 public:
+    struct Separators {
+        char decimal = '.';
+        char thousands = ',';
+    };
+    // The separators of the regional settings a computation was given: a decimal separator of
+    // one ASCII character (else "."), and "." for thousands when the decimal one is ",".
+    static Separators separatorsOf(std::string_view decimalSeparator);
+    static const Separators& separators();
+    // Sets the separators for the life of the object (on this thread), then restores them.
+    class UseSeparators {
+    public:
+        explicit UseSeparators(Separators s);
+        ~UseSeparators();
+        UseSeparators(const UseSeparators&) = delete;
+        UseSeparators& operator=(const UseSeparators&) = delete;
+
+    private:
+        Separators saved_;
+    };
+
     // Longest text a formula may produce, in characters; a longer one gives #VALUE!.
     static constexpr std::size_t kMaxTextLength = 32767;
 
-    // A number written in text with "." as decimal separator: surrounding spaces, a sign,
-    // thousands separators ",", an exponent and a trailing "%" are allowed.
+    // A number written in text with the decimal separator in use: surrounding spaces, a sign,
+    // thousands separators, an exponent and a trailing "%" are allowed.
     static bool parseNumber(std::string_view text, double& out);
 
     // A number as text: rounded to 15 significant digits, plain when 0 or 1E-4 <= |x| < 1E15,
-    // otherwise scientific ("1E15", "1.5E-6"); "." as decimal separator.
+    // otherwise scientific ("1E15", "1.5E-6"), with the decimal separator in use.
     static std::string numberToText(double d);
 
     // Blank is 0, TRUE 1, text must parse as a number (#VALUE! otherwise), errors stay.

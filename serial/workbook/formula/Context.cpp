@@ -10,11 +10,14 @@ namespace {
 // An array built from a reference keeps the reference's shape up to this many cells; a larger
 // one is cut to the rows and columns that exist somewhere in the workbook.
 constexpr long long kExactArrayCells = 1'000'000;
+const RegionalSettings kDefaultSettings;
 }  // namespace
 
 Context::Context(const Host& host, const std::vector<Value>& results,
-                 const std::vector<FormulaState>& states, std::uint64_t budget)
-    : host_(host), results_(results), states_(states), date1904_(host.date1904()), budget_(budget) {
+                 const std::vector<FormulaState>& states, std::uint64_t budget,
+                 const RegionalSettings* settings)
+    : host_(host), results_(results), states_(states), date1904_(host.date1904()), budget_(budget),
+      settings_(settings ? settings : &kDefaultSettings) {
     for (int s = 0; s < host.sheetCount(); ++s) {
         rowCounts_.push_back(host.rowCount(s));
         columnCounts_.push_back(host.columnCount(s));
@@ -103,6 +106,16 @@ void Context::forEach(const Area& a, const std::function<void(int, int, const Va
                           spend(1);
                           if (in.kind == CellInput::Kind::Constant) fn(r, c, in.value);
                           else fn(r, c, valueOf(in));
+                      });
+}
+
+void Context::forEachInput(const Area& a, const std::function<void(int, int, const CellInput&)>& fn) {
+    int rows = usedRows(a), columns = usedColumns(a);
+    if (rows == 0 || columns == 0) return;
+    host_.forEachCell(a.sheet, a.row0, a.column0, a.row0 + rows - 1, a.column0 + columns - 1,
+                      [&](int r, int c, const CellInput& in) {
+                          spend(1);
+                          fn(r, c, in);
                       });
 }
 

@@ -48,7 +48,8 @@ public:
     enum class Read : std::uint8_t { Clean, Waiting, Cycle };
 
     Context(const Host& host, const std::vector<Value>& results,
-            const std::vector<FormulaState>& states, std::uint64_t budget = kWorkBudget);
+            const std::vector<FormulaState>& states, std::uint64_t budget = kWorkBudget,
+            const RegionalSettings* settings = nullptr);
 
     const Host& host() const { return host_; }
     // The formula being evaluated.
@@ -62,6 +63,7 @@ public:
     void setForcedArray(bool on) { forcedArray_ = on; }
     bool date1904() const { return date1904_; }
     double now() const { return now_; }  // local time as a serial number
+    const RegionalSettings& settings() const { return *settings_; }
     std::vector<std::uint32_t>& missing() { return missing_; }
     // True once the formula running has read a result not computed yet: what it computes now
     // is thrown away, so it may stop early.
@@ -79,6 +81,13 @@ public:
     Value cellValue(int sheet, int row, int column);
     Value valueOf(const CellInput& in);
     Read read(const CellInput& in, Value& out);
+    // Calls fn for every existing cell of the area as the host holds it, in row-major order.
+    void forEachInput(const Area& a, const std::function<void(int, int, const CellInput&)>& fn);
+    // True for a cell whose formula calls SUBTOTAL.
+    bool isSubtotal(const CellInput& in) const {
+        return in.kind == CellInput::Kind::Formula && in.formula < subtotals_.size() && subtotals_[in.formula];
+    }
+    void setSubtotals(std::vector<bool> subtotals) { subtotals_ = std::move(subtotals); }
     // Calls fn for every existing cell of the area, in row-major order.
     void forEach(const Area& a, const std::function<void(int, int, const Value&)>& fn);
     // Number of rows of the area worth visiting: those up to the sheet's last existing row.
@@ -115,9 +124,11 @@ private:
     bool date1904_ = false;
     double now_ = 0;
     std::uint64_t work_ = 0, budget_;
+    const RegionalSettings* settings_;
     std::vector<int> rowCounts_, columnCounts_;  // per sheet, read once per pass
     int maxRows_ = 0, maxColumns_ = 0;  // over all sheets
     RangeCache cache_;
+    std::vector<bool> subtotals_;
 };
 
 }  // namespace vantrel::workbook::formula

@@ -71,6 +71,105 @@ bool DateSerial::parse(std::string_view text, bool date1904, double& serial) {
     return parseTime(text, serial) || parseDate(text, date1904, serial);
 }
 
+namespace {
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// "14:30", "14:30:15", "2:30 PM", "2:30:15 am": a fraction of a day.
+bool parseClock(std::string_view s, double& out) {
+    s = trimmed(s);
+    int shift = -1;  // 0 for AM, 12 for PM
+    if (s.size() > 2) {
+        std::string_view tail = s.substr(s.size() - 2);
+        char a = static_cast<char>(tail[0] | 0x20), m = static_cast<char>(tail[1] | 0x20);
+        if ((a == 'a' || a == 'p') && m == 'm') {
+            shift = a == 'p' ? 12 : 0;
+            s = trimmed(s.substr(0, s.size() - 2));
+        }
+    }
+    if (!parseTime(s, out)) return false;
+    if (shift >= 0) {
+        double hours = std::floor(out * 24 + 1e-9);
+        if (hours < 1 || hours > 12) return false;
+        if (hours == 12) out -= 12.0 / 24;
+        out += shift / 24.0;
+    }
+    return true;
+}
+}  // namespace
+
+bool DateSerial::parseRegional(std::string_view text, std::string_view pattern, int year,
+                               bool date1904, double& serial, bool& hasDate) {
+    std::string_view s = trimmed(text);
+    hasDate = false;
+    if (parseClock(s, serial)) return true;
+    if (parseDate(s, date1904, serial)) {
+        hasDate = true;
+        return true;
+    }
+    // The order of day, month and year in the pattern.
+    std::string order;
+    for (char c : pattern) {
+        char k = c == 'd' ? 'd' : c == 'M' ? 'M' : c == 'y' ? 'y' : 0;
+        if (k && order.find(k) == std::string::npos) order += k;
+    }
+    if (order.size() != 3) order = "dMy";
+    // Up to three numbers separated by one of . / - (a trailing separator is allowed), then
+    // an optional time after a space.
+    std::size_t space = s.find(' ');
+    std::string_view datePart = s.substr(0, space), timePart;
+    if (space != std::string_view::npos) timePart = s.substr(space + 1);
+    int parts[3] = {0, 0, 0}, digits[3] = {0, 0, 0};
+    int n = 0;
+    char separator = 0;
+    std::size_t i = 0;
+    while (i < datePart.size() && n < 3) {
+        std::size_t start = i;
+        int v = 0;
+        while (i < datePart.size() && datePart[i] >= '0' && datePart[i] <= '9' && i - start < 4)
+            v = v * 10 + (datePart[i++] - '0');
+        if (i == start) return false;
+        digits[n] = static_cast<int>(i - start);
+        parts[n++] = v;
+        if (i == datePart.size()) break;
+        char c = datePart[i];
+        if (c != '.' && c != '/' && c != '-') return false;
+        if (separator && c != separator) return false;
+        separator = c;
+        ++i;
+    }
+    if (i != datePart.size() || n < 2 || !separator) return false;
+    int d = 0, m = 0, y = year;
+    bool yearGiven = n == 3;
+    int k = 0;
+    for (char part : order) {
+        if (part == 'y' && !yearGiven) continue;
+        if (k >= n) return false;
+        if (part == 'd') d = parts[k];
+        else if (part == 'M') m = parts[k];
+        else {
+            y = parts[k];
+            if (digits[k] <= 2) y += y < 30 ? 2000 : 1900;
+        }
+        ++k;
+    }
+    if (m < 1 || m > 12 || d < 1 || d > 31 || y < 1900 || y > 9999) return false;
+    long long civil = daysFromCivil(y, m, d);
+    long long y2;
+    int m2, d2;
+    civilFromDays(civil, y2, m2, d2);
+    if (m2 != m || d2 != d) return false;
+    double date, time = 0;
+    if (!fromDate(y, m, d, date1904, date)) return false;
+    if (!timePart.empty() && !parseClock(timePart, time)) return false;
+    serial = date + time;
+    hasDate = true;
+    return true;
+}
+
 long long DateSerial::daysFromCivil(long long y, int m, int d) {
     y -= m <= 2;
     long long era = (y >= 0 ? y : y - 399) / 400;

@@ -20,6 +20,12 @@ public:
     static void civilFromDays(long long z, long long& y, int& m, int& d);
     // "2024-03-15" (optionally with " 12:30" or "T12:30:15") or "12:30[:15]" as a serial.
     static bool parse(std::string_view text, bool date1904, double& serial);
+    // A date written in the order of a short date pattern ("dd.MM.yyyy", "M/d/yy": the order of
+    // d, M and y counts, any of . / - separates), or the ISO form, optionally followed by a
+    // time; or a time alone ("14:30", "2:30 PM"). A year of two digits is 1930-2029; a date
+    // without year (two parts) is in `year`. hasDate tells whether a date part was read.
+    static bool parseRegional(std::string_view text, std::string_view shortDatePattern, int year,
+                              bool date1904, double& serial, bool& hasDate);
     // The serial of a local date and time.
     static double fromDateTime(int year, int month, int day, int hour, int minute, double second,
                                bool date1904);

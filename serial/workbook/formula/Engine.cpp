@@ -1,5 +1,6 @@
 #include "serial/workbook/formula/Engine.h"
 
+#include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Context.h"
 #include "serial/workbook/formula/Evaluator.h"
 #include "serial/workbook/formula/Parser.h"
@@ -32,6 +33,7 @@ struct Engine::Impl {
     std::vector<Entry> entries;
     std::vector<Value> results;
     std::uint64_t budget = Context::kWorkBudget, workDone = 0;
+    RegionalSettings settings;
 
     std::uint32_t push(Entry e) {
         entries.push_back(std::move(e));
@@ -92,12 +94,16 @@ void Engine::evaluateAll(const Host& host) {
     std::vector<Value>& results = impl_->results;
     results.assign(n, Value());
     std::vector<FormulaState> states(n, FormulaState::Pending);
-    Context ctx(host, results, states, impl_->budget);
+    Coerce::UseSeparators separators(Coerce::separatorsOf(impl_->settings.decimalSeparator));
+    Context ctx(host, results, states, impl_->budget, &impl_->settings);
     struct Tally {
         const Context& ctx;
         std::uint64_t& out;
         ~Tally() { out = ctx.work(); }
     } tally{ctx, impl_->workDone};
+    std::vector<bool> subtotals(n);
+    for (std::size_t i = 0; i < n; ++i) subtotals[i] = impl_->entries[i].program->subtotal;
+    ctx.setSubtotals(std::move(subtotals));
     Evaluator evaluator(ctx);
     std::vector<std::uint32_t> work;
     std::size_t resultBytes = 0;
@@ -145,6 +151,9 @@ void Engine::evaluateAll(const Host& host) {
 }
 
 const Value& Engine::result(std::uint32_t id) const { return impl_->results.at(id); }
+
+void Engine::setRegionalSettings(const RegionalSettings& settings) { impl_->settings = settings; }
+const RegionalSettings& Engine::regionalSettings() const { return impl_->settings; }
 
 void Engine::setWorkBudget(std::uint64_t units) { impl_->budget = units; }
 std::uint64_t Engine::workDone() const { return impl_->workDone; }

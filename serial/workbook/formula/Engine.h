@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/RegionalSettings.h"
 #include "serial/workbook/Value.h"
 
 namespace vantrel::workbook::formula {
@@ -87,6 +88,11 @@ public:
     // The computed result: Type::None before evaluateAll, and for a formula without result
     // (one that gives an empty cell, such as =Z99), which other formulas read as 0.
     const Value& result(std::uint32_t id) const;
+
+    // The regional settings VALUE, TEXT, DATEVALUE and the conversions between numbers and
+    // text follow (the decimal separator, the short date format); the defaults until set.
+    void setRegionalSettings(const RegionalSettings& settings);
+    const RegionalSettings& regionalSettings() const;
 
     // The work a pass may do, in the units of Context::kWorkBudget (which it is unless set).
     void setWorkBudget(std::uint64_t units);

@@ -1,4 +1,6 @@
 // Conditions, truth values and the IS functions.
+#include <cmath>
+
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Evaluator.h"
 #include "serial/workbook/formula/FunctionTable.h"
@@ -95,6 +97,87 @@ bool error(const Value& v) { return v.type == Value::Type::Error; }
 bool errorButNA(const Value& v) { return error(v) && v.error != ErrorValue::NA; }
 bool notAvailable(const Value& v) { return error(v) && v.error == ErrorValue::NA; }
 
+
+Operand fnChoose(Context& ctx, std::span<Operand> args) {
+    double index;
+    ErrorValue err;
+    if (!numberArg(ctx, args[0], index, err)) return Operand::error(err);
+    index = std::trunc(index);
+    if (index < 1 || index >= static_cast<double>(args.size())) return Operand::error(ErrorValue::Value);
+    return branch(args[static_cast<std::size_t>(index)]);
+}
+
+// IFS(condition, value, ...): the value of the first true condition, #N/A when none is.
+Operand fnIfs(Context& ctx, std::span<Operand> args) {
+    if (args.size() % 2 != 0) return Operand::error(ErrorValue::Value);
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        bool b;
+        ErrorValue err;
+        if (!Coerce::toBoolean(ctx.scalar(args[i]), b, err)) return Operand::error(err);
+        if (b) return branch(args[i + 1]);
+    }
+    return Operand::error(ErrorValue::NA);
+}
+
+// SWITCH(expression, value, result, ..., [default]): the result of the first value equal to the
+// expression (of the same kind: the text "1" is not the number 1), else the default or #N/A.
+Operand fnSwitch(Context& ctx, std::span<Operand> args) {
+    Value x = ctx.scalar(args[0]);
+    if (x.type == Value::Type::Error) return Operand::of(x);
+    if (x.type == Value::Type::None) x = Value::ofNumber(0);
+    std::size_t pairs = (args.size() - 1) / 2;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        Value v = ctx.scalar(args[1 + 2 * i]);
+        if (v.type == Value::Type::Error) return Operand::of(v);
+        if (v.type == Value::Type::None) v = Value::ofNumber(0);
+        if (v.type == x.type && Coerce::compare(v, x) == 0) return branch(args[2 + 2 * i]);
+    }
+    if ((args.size() - 1) % 2 == 1) return branch(args.back());
+    return Operand::error(ErrorValue::NA);
+}
+
+Operand fnXor(Context& ctx, std::span<Operand> args) {
+    bool any = false, result = false, failed = false;
+    ErrorValue err = ErrorValue::Value;
+    for (const Operand& a : args) {
+        forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
+            if (failed) return;
+            bool b;
+            if (v.type == Value::Type::Error) {
+                failed = true;
+                err = v.error;
+                return;
+            }
+            if (fromRange && (v.type == Value::Type::Text || v.type == Value::Type::None)) return;
+            if (!Coerce::toBoolean(v, b, err)) {
+                failed = true;
+                return;
+            }
+            any = true;
+            result = result != b;
+        });
+        if (failed) return Operand::error(err);
+    }
+    if (!any) return Operand::error(ErrorValue::Value);
+    return Operand::of(Value::ofBoolean(result));
+}
+
+// N(value): a number as it is, TRUE 1, anything else but an error 0.
+Value fnN(Context&, std::span<const Value> a) {
+    switch (a[0].type) {
+    case Value::Type::Number: return a[0];
+    case Value::Type::Boolean: return Value::ofNumber(a[0].boolean ? 1 : 0);
+    case Value::Type::Error: return a[0];
+    default: return Value::ofNumber(0);
+    }
+}
+
+// T(value): a text as it is, anything else but an error the empty text.
+Value fnT(Context&, std::span<const Value> a) {
+    if (a[0].type == Value::Type::Text || a[0].type == Value::Type::Error) return a[0];
+    return Value::ofText("");
+}
+
 const FunctionDef kFunctions[] = {
     {"IF", 2, 3, nullptr, fnIf},
     {"IFERROR", 2, 2, nullptr, fnIfError<false>},
@@ -113,6 +196,12 @@ const FunctionDef kFunctions[] = {
     {"ISERROR", 1, 1, isFn<error>, nullptr},
     {"ISERR", 1, 1, isFn<errorButNA>, nullptr},
     {"ISNA", 1, 1, isFn<notAvailable>, nullptr},
+    {"CHOOSE", 2, 255, nullptr, fnChoose},
+    {"IFS", 2, 254, nullptr, fnIfs},
+    {"SWITCH", 3, 254, nullptr, fnSwitch},
+    {"XOR", 1, 255, nullptr, fnXor},
+    {"N", 1, 1, fnN, nullptr},
+    {"T", 1, 1, fnT, nullptr},
 };
 
 }  // namespace

@@ -316,6 +316,200 @@ Operand fnSumProduct(Context& ctx, std::span<Operand> args) {
     return Operand::of(num(sum));
 }
 
+
+// The numbers of SUM-like arguments in a list; false with err on an error.
+bool numbersOf(Context& ctx, std::span<Operand> args, std::vector<double>& out, ErrorValue& err) {
+    return forEachNumber(ctx, args, err, [&](double d) { out.push_back(d); });
+}
+
+Operand fnMedian(Context& ctx, std::span<Operand> args) {
+    std::vector<double> v;
+    ErrorValue err;
+    if (!numbersOf(ctx, args, v, err)) return Operand::error(err);
+    if (v.empty()) return Operand::error(ErrorValue::Num);
+    ctx.spend(v.size());
+    std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+    double m = v[mid];
+    if (v.size() % 2 == 0) m = (m + *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid))) / 2;
+    return Operand::of(num(m));
+}
+
+// LARGE(array, k) and SMALL(array, k): the k-th largest or smallest number.
+template <bool Large>
+Operand fnKth(Context& ctx, std::span<Operand> args) {
+    std::vector<double> v;
+    ErrorValue err;
+    if (args[0].kind == Operand::Kind::Scalar && !isScalarError(args[0])) {
+        double d;
+        if (!Coerce::toNumber(args[0].value, d, err)) return Operand::error(err);
+        v.push_back(d);
+    } else if (!numbersOf(ctx, args.first(1), v, err)) {
+        return Operand::error(err);
+    }
+    double k;
+    if (!numberArg(ctx, args[1], k, err)) return Operand::error(err);
+    k = std::ceil(k);
+    if (k < 1 || k > static_cast<double>(v.size())) return Operand::error(ErrorValue::Num);
+    ctx.spend(v.size());
+    std::size_t at = static_cast<std::size_t>(k) - 1;
+    if (Large) at = v.size() - 1 - at;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+    return Operand::number(v[at]);
+}
+
+// RANK(number, reference, [order]) and RANK.AVG: the place of the number among the reference's
+// numbers, largest first unless order is not 0; ties share the best place (RANK.AVG: the mean).
+template <bool Average>
+Operand fnRank(Context& ctx, std::span<Operand> args) {
+    double x, order = 0;
+    ErrorValue err;
+    if (!numberArg(ctx, args[0], x, err)) return Operand::error(err);
+    if (isScalarError(args[1])) return args[1];
+    if (args[1].kind != Operand::Kind::Reference) return Operand::error(ErrorValue::Value);
+    if (args.size() > 2 && args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], order, err))
+        return Operand::error(err);
+    long long before = 0, equal = 0;
+    std::optional<ErrorValue> error;
+    ctx.forEach(args[1].area, [&](int, int, const Value& v) {
+        if (v.type == Value::Type::Error && !error) error = v.error;
+        if (v.type != Value::Type::Number) return;
+        if (v.number == x) ++equal;
+        else if (order == 0 ? v.number > x : v.number < x) ++before;
+    });
+    if (error) return Operand::error(*error);
+    if (equal == 0) return Operand::error(ErrorValue::NA);
+    if (Average) return Operand::number(static_cast<double>(before) + (static_cast<double>(equal) + 1) / 2);
+    return Operand::number(static_cast<double>(before + 1));
+}
+
+// The multiple of `step` next to x, rounded up (towards +infinity) or down.
+double toMultiple(double x, double step, bool up) {
+    double q = clean(x / step);
+    return clean((up ? std::ceil(q) : std::floor(q)) * step);
+}
+
+// CEILING(number, significance) and FLOOR: a negative number with a positive significance goes
+// towards +infinity (CEILING) or -infinity (FLOOR); a positive number with a negative
+// significance is #NUM!; both negative go away from zero (CEILING) or towards it (FLOOR).
+template <bool Up>
+Value fnCeilingFloor(Context&, std::span<const Value> a) {
+    double x, step = 1;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err)) return errorValue(err);
+    if (a.size() > 1 && !Coerce::toNumber(a[1], step, err)) return errorValue(err);
+    if (x == 0) return Value::ofNumber(0);
+    if (step == 0) return Up ? Value::ofNumber(0) : errorValue(ErrorValue::Div0);
+    if (x > 0 && step < 0) return errorValue(ErrorValue::Num);
+    if (x < 0 && step < 0) return num(-toMultiple(-x, -step, Up));
+    return num(toMultiple(x, step, Up));
+}
+
+// CEILING.MATH(number, [significance], [mode]) and FLOOR.MATH: the significance's sign does not
+// matter; a negative number goes towards +infinity (CEILING) or -infinity (FLOOR), or the other
+// way when mode is not 0.
+template <bool Up>
+Value fnCeilingFloorMath(Context&, std::span<const Value> a) {
+    double x, step = 1, mode = 0;
+    ErrorValue err;
+    if (!Coerce::toNumber(a[0], x, err)) return errorValue(err);
+    if (a.size() > 1 && a[1].type != Value::Type::None && !Coerce::toNumber(a[1], step, err))
+        return errorValue(err);
+    if (a.size() > 2 && !Coerce::toNumber(a[2], mode, err)) return errorValue(err);
+    step = std::fabs(step);
+    if (step == 0 || x == 0) return Value::ofNumber(0);
+    if (x < 0 && mode != 0) return num(-toMultiple(-x, step, Up));
+    return num(toMultiple(x, step, Up));
+}
+
+// Sample or population variance of the numbers; false when there are too few.
+bool variance(const std::vector<double>& v, bool sample, double& out) {
+    std::size_t n = v.size();
+    if (n == 0 || (sample && n < 2)) return false;
+    double mean = 0;
+    for (double d : v) mean += d;
+    mean /= static_cast<double>(n);
+    double ss = 0;
+    for (double d : v) ss += (d - mean) * (d - mean);
+    out = ss / static_cast<double>(sample ? n - 1 : n);
+    return true;
+}
+
+template <bool Sample, bool Root>
+Operand fnVariance(Context& ctx, std::span<Operand> args) {
+    std::vector<double> v;
+    ErrorValue err;
+    if (!numbersOf(ctx, args, v, err)) return Operand::error(err);
+    double var;
+    if (!variance(v, Sample, var)) return Operand::error(ErrorValue::Div0);
+    return Operand::of(num(Root ? std::sqrt(var) : var));
+}
+
+// SUBTOTAL(function, reference...): functions 1-11 (AVERAGE, COUNT, COUNTA, MAX, MIN, PRODUCT,
+// STDEV, STDEVP, SUM, VAR, VARP) over the references, leaving out cells that hold a SUBTOTAL
+// themselves; 101-111 also leave out hidden rows.
+Operand fnSubtotal(Context& ctx, std::span<Operand> args) {
+    double f;
+    ErrorValue err;
+    if (!numberArg(ctx, args[0], f, err)) return Operand::error(err);
+    int fn = static_cast<int>(std::trunc(f));
+    bool skipHidden = fn > 100;
+    if (skipHidden) fn -= 100;
+    if (fn < 1 || fn > 11) return Operand::error(ErrorValue::Value);
+    std::vector<double> v;
+    long long values = 0;
+    std::optional<ErrorValue> error;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const Operand& a = args[i];
+        if (isScalarError(a)) return a;
+        if (a.kind != Operand::Kind::Reference) return Operand::error(ErrorValue::Value);
+        int hiddenRow = -1, shownRow = -1;
+        ctx.forEachInput(a.area, [&](int r, int, const CellInput& in) {
+            if (ctx.isSubtotal(in)) return;
+            if (skipHidden && r != shownRow) {
+                if (r == hiddenRow) return;
+                if (ctx.host().rowHidden(a.area.sheet, r)) {
+                    hiddenRow = r;
+                    return;
+                }
+                shownRow = r;
+            }
+            Value x = ctx.valueOf(in);
+            if (x.type != Value::Type::None) ++values;
+            if (x.type == Value::Type::Number) v.push_back(x.number);
+            else if (x.type == Value::Type::Error && !error) error = x.error;
+        });
+    }
+    if (fn == 3) return Operand::number(static_cast<double>(values));
+    if (fn == 2) return Operand::number(static_cast<double>(v.size()));
+    if (error) return Operand::error(*error);
+    double r = 0, var;
+    switch (fn) {
+    case 1:
+        if (v.empty()) return Operand::error(ErrorValue::Div0);
+        for (double d : v) r += d;
+        r /= static_cast<double>(v.size());
+        break;
+    case 4: r = v.empty() ? 0 : *std::max_element(v.begin(), v.end()); break;
+    case 5: r = v.empty() ? 0 : *std::min_element(v.begin(), v.end()); break;
+    case 6:
+        r = v.empty() ? 0 : 1;
+        for (double d : v) r *= d;
+        break;
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+        if (!variance(v, fn == 7 || fn == 10, var)) return Operand::error(ErrorValue::Div0);
+        r = fn <= 8 ? std::sqrt(var) : var;
+        break;
+    default:
+        for (double d : v) r += d;
+        break;
+    }
+    return Operand::of(num(r));
+}
+
 constexpr int kMany = 255;
 
 const FunctionDef kFunctions[] = {
@@ -339,6 +533,25 @@ const FunctionDef kFunctions[] = {
     {"POWER", 2, 2, fnPower, nullptr},
     {"SQRT", 1, 1, fnSqrt, nullptr},
     {"PI", 0, 0, fnPi, nullptr},
+    {"MEDIAN", 1, kMany, nullptr, fnMedian},
+    {"LARGE", 2, 2, nullptr, fnKth<true>, 0b1},
+    {"SMALL", 2, 2, nullptr, fnKth<false>, 0b1},
+    {"RANK", 2, 3, nullptr, fnRank<false>},
+    {"RANK.EQ", 2, 3, nullptr, fnRank<false>},
+    {"RANK.AVG", 2, 3, nullptr, fnRank<true>},
+    {"CEILING", 2, 2, fnCeilingFloor<true>, nullptr},
+    {"FLOOR", 2, 2, fnCeilingFloor<false>, nullptr},
+    {"CEILING.MATH", 1, 3, fnCeilingFloorMath<true>, nullptr},
+    {"FLOOR.MATH", 1, 3, fnCeilingFloorMath<false>, nullptr},
+    {"STDEV", 1, kMany, nullptr, fnVariance<true, true>},
+    {"STDEV.S", 1, kMany, nullptr, fnVariance<true, true>},
+    {"STDEVP", 1, kMany, nullptr, fnVariance<false, true>},
+    {"STDEV.P", 1, kMany, nullptr, fnVariance<false, true>},
+    {"VAR", 1, kMany, nullptr, fnVariance<true, false>},
+    {"VAR.S", 1, kMany, nullptr, fnVariance<true, false>},
+    {"VARP", 1, kMany, nullptr, fnVariance<false, false>},
+    {"VAR.P", 1, kMany, nullptr, fnVariance<false, false>},
+    {"SUBTOTAL", 2, kMany, nullptr, fnSubtotal},
 };
 
 }  // namespace

@@ -495,6 +495,7 @@ private:
             std::string_view fn = up;
             for (std::string_view prefix : {"_XLFN.", "_XLWS."})
                 if (fn.substr(0, prefix.size()) == prefix) fn.remove_prefix(prefix.size());
+            if (fn == "SUBTOTAL" || fn == "AGGREGATE") p_.subtotal = true;
             return call(Functions::find(fn));
         }
         pos_ = save;

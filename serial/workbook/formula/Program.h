@@ -72,6 +72,7 @@ struct ArrayConstant {
 // A parsed formula. A text that does not parse gives valid == false; it evaluates to #NAME?.
 struct Program {
     bool valid = false;
+    bool subtotal = false;  // calls SUBTOTAL (which other SUBTOTALs leave out)
     std::vector<Instr> code;
     std::vector<double> numbers;
     std::vector<std::string> texts;
