@@ -94,7 +94,7 @@ SpreadsheetView::~SpreadsheetView() { model_->setSheet(nullptr, 0); }
 
 void SpreadsheetView::load(const std::string& path) {
     // The shown workbook is untouched until the new one has been read whole.
-    workbook::Workbook loaded = workbook::Workbook::load(path);
+    workbook::Workbook loaded = workbook::Workbook::load(path, model_->regionalSettings());
     model_->setSheet(nullptr, 0);
     wb_ = std::move(loaded);
     showWorkbook();
@@ -111,6 +111,8 @@ void SpreadsheetView::protectSheet(int sheet) {
 }
 
 void SpreadsheetView::setRegionalSettings(const RegionalSettings& settings) {
+    // The formulas follow the settings too (VALUE, TEXT, numbers joined to text).
+    wb_.setRegionalSettings(settings);
     model_->setRegionalSettings(settings);
 }
 

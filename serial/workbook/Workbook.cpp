@@ -24,8 +24,12 @@ Workbook::Workbook() {
     styles_.push_back(Style{});
 }
 
-Workbook Workbook::load(const std::string& path) { return WorkbookReader::readFile(path); }
-Workbook Workbook::loadFromMemory(std::string_view bytes) { return WorkbookReader::read(bytes); }
+Workbook Workbook::load(const std::string& path, const RegionalSettings& settings) {
+    return WorkbookReader::readFile(path, settings);
+}
+Workbook Workbook::loadFromMemory(std::string_view bytes, const RegionalSettings& settings) {
+    return WorkbookReader::read(bytes, LoadLimits(), settings);
+}
 
 Workbook::Workbook(const Workbook&) = default;
 Workbook& Workbook::operator=(const Workbook&) = default;
@@ -53,6 +57,11 @@ int Workbook::columnCount(int s) const { return sheet(s).columnCount; }
 bool Workbook::showFormulas(int s) const { return sheet(s).showFormulas; }
 std::size_t Workbook::formulaCount() const { return engine_.size(); }
 void Workbook::recalculate() { recompute(); }
+void Workbook::setRegionalSettings(const RegionalSettings& settings) {
+    auto before = snapshot();
+    engine_.setRegionalSettings(settings);
+    recomputeAfterEdit(std::move(before));
+}
 std::uint64_t Workbook::formulaWork() const { return engine_.workDone(); }
 
 const Cell* Workbook::findCell(int s, int row, int column) const {
@@ -618,6 +627,7 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
 
 void Workbook::rebuildFormulas(int changedSheet, const formula::ReferenceShift* shift) {
     formula::Engine fresh;
+    fresh.copyDefinitions(engine_);
     const WorkbookHost host(*this);
     for (std::size_t s = 0; s < sheets_.size(); ++s) {
         Sheet& sh = sheets_[s];

@@ -48,9 +48,13 @@ public:
     // Reads the whole .xlsx file. Throws vantrel::Error with the reader's message:
     // "Unsupported document format" when the content is no workbook, otherwise a message that
     // names the damaged part and what is wrong with it.
-    static Workbook load(const std::string& path);
+    // The formulas follow the regional settings given (VALUE, TEXT, DATEVALUE, numbers joined
+    // to text); a formula whose computation needs more work than the reader allows fails the
+    // load as a damaged workbook.
+    static Workbook load(const std::string& path, const RegionalSettings& settings = RegionalSettings());
     // The same over bytes already in memory (the file's name only goes into messages).
-    static Workbook loadFromMemory(std::string_view bytes);
+    static Workbook loadFromMemory(std::string_view bytes,
+                                   const RegionalSettings& settings = RegionalSettings());
 
     Workbook(const Workbook&);
     Workbook& operator=(const Workbook&);
@@ -136,6 +140,8 @@ public:
 
     // For the formula engine and tests: the number of registered formulas.
     std::size_t formulaCount() const;
+    // The regional settings the formulas follow; setting them computes the formulas again.
+    void setRegionalSettings(const RegionalSettings& settings);
     // Computes every formula again, as a load does (throws formula::WorkLimitError as it does).
     void recalculate();
     // The work the last computation of the formulas did, in the units of the engine's budget.

@@ -1,5 +1,7 @@
 #include "serial/workbook/WorkbookReader.h"
 
+#include "serial/workbook/formula/Parser.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,9 @@ class WorkbookLoader {
     };
 
     void readWorkbookPart(const std::string& part);
+    void readDefinedName(XmlReader& xml, const std::string& part);
+    static constexpr int kMaxDefinedNames = 100000;
+    int definedNames_ = 0;
     void readSharedStrings(const std::string& part);
     void scanSharedStrings(XmlReader& xml);
     // A shared string counts as a cell as well as by its text.
@@ -128,6 +133,8 @@ void WorkbookLoader::readWorkbookPart(const std::string& part) {
             firstView = false;
             long long tab;
             if (xml.attribute("activeTab", v) && parseInt(v, tab)) activeTab_ = tab;
+        } else if (n == "definedName" && xml.depth() == 3) {
+            readDefinedName(xml, part);
         } else if (n == "sheet" && xml.depth() == 3) {
             SheetEntry e;
             if (xml.attribute("name", v)) e.name = std::string(XString::clean(v, scratch_, false));
@@ -139,6 +146,27 @@ void WorkbookLoader::readWorkbookPart(const std::string& part) {
         }
     }
     if (entries_.empty()) damaged(part, "the workbook has no sheets");
+}
+
+// <definedName name="Prices" localSheetId="1">Sheet2!$A$1:$B$9</definedName>: a name for the
+// whole workbook, or for one sheet (by its position among the sheets).
+void WorkbookLoader::readDefinedName(XmlReader& xml, const std::string& part) {
+    std::string_view v;
+    std::string name;
+    long long sheet = -1;
+    if (xml.attribute("name", v)) name = std::string(v);
+    if (xml.attribute("localSheetId", v) && !parseInt(v, sheet)) sheet = -1;
+    std::string text;
+    int depth = xml.depth();
+    for (Token t = xml.next(); t != Token::Eof; t = xml.next()) {
+        if (t == Token::Text) text += xml.text();
+        if (t == Token::End && xml.depth() < depth) break;
+        if (text.size() > formula::Parser::kMaxLength) damaged(part, "a defined name is too long");
+    }
+    if (name.empty() || sheet > 100000) return;
+    state_.charge(LoadState::kFormulaBytes + name.size() + text.size());
+    if (++definedNames_ > kMaxDefinedNames) damaged(part, "too many defined names");
+    book_.engine_.defineName(name, static_cast<int>(sheet), text);
 }
 
 void WorkbookLoader::readSharedStrings(const std::string& part) {
@@ -243,7 +271,7 @@ void WorkbookLoader::chooseActiveSheet() {
     book_.active_ = active;
 }
 
-Workbook WorkbookReader::readFile(const std::string& path) {
+Workbook WorkbookReader::readFile(const std::string& path, const RegionalSettings& settings) {
     // Read-only and shared: other programs may keep reading and writing the file.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error("Cannot open file \"" + path + "\": " + std::strerror(errno));
@@ -264,12 +292,14 @@ Workbook WorkbookReader::readFile(const std::string& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return read(bytes);
+    return read(bytes, LoadLimits(), settings);
 }
 
-Workbook WorkbookReader::read(std::string_view bytes, const LoadLimits& limits) {
+Workbook WorkbookReader::read(std::string_view bytes, const LoadLimits& limits,
+                              const RegionalSettings& settings) {
     ZipPackage zip(bytes);
     Workbook book;
+    book.engine_.setRegionalSettings(settings);
     WorkbookLoader reader(zip, book, bytes.size(), limits);
     reader.run();
     return book;

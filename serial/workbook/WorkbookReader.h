@@ -21,8 +21,10 @@ struct LoadLimits {
 // the user sees.
 class WorkbookReader {
 public:
-    static Workbook readFile(const std::string& path);
-    static Workbook read(std::string_view bytes, const LoadLimits& limits = {});
+    // The formulas are computed with the regional settings given.
+    static Workbook readFile(const std::string& path, const RegionalSettings& settings = RegionalSettings());
+    static Workbook read(std::string_view bytes, const LoadLimits& limits = {},
+                         const RegionalSettings& settings = RegionalSettings());
 };
 
 }  // namespace vantrel::workbook

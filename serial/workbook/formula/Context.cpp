@@ -13,6 +13,17 @@ constexpr long long kExactArrayCells = 1'000'000;
 const RegionalSettings kDefaultSettings;
 }  // namespace
 
+const Program* NameTable::find(const std::string& name, int sheet) const {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto it = byName.find(key);
+    if (it == byName.end()) return nullptr;
+    auto local = it->second.sheets.find(sheet);
+    if (local != it->second.sheets.end()) return local->second.get();
+    return it->second.workbook.get();
+}
+
 Context::Context(const Host& host, const std::vector<Value>& results,
                  const std::vector<FormulaState>& states, std::uint64_t budget,
                  const RegionalSettings* settings)

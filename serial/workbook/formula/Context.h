@@ -13,6 +13,21 @@
 
 namespace vantrel::workbook::formula {
 
+struct Program;
+
+// The defined names of a workbook: by upper-case name, the formula for the whole workbook and
+// those for single sheets.
+struct NameTable {
+    struct Definitions {
+        std::shared_ptr<const Program> workbook;
+        std::unordered_map<int, std::shared_ptr<const Program>> sheets;
+    };
+    std::unordered_map<std::string, Definitions> byName;
+    // The formula a name stands for in a formula on `sheet`: the sheet's own, else the
+    // workbook's; nullptr when there is none.
+    const Program* find(const std::string& name, int sheet) const;
+};
+
 // Where a formula stands in one evaluation pass.
 enum class FormulaState : std::uint8_t { Pending, Visiting, Done };
 
@@ -111,6 +126,13 @@ public:
     RunningTotals* totals(const Area& a);
 
     RangeCache& cache() { return cache_; }
+    void setNames(const NameTable* names) { names_ = names; }
+    const Program* name(const std::string& name, int sheet) const {
+        return names_ ? names_->find(name, sheet) : nullptr;
+    }
+    // Names used inside names: deeper than this gives #NAME? (a name defined by itself).
+    static constexpr int kMaxNameDepth = 32;
+    int& nameDepth() { return nameDepth_; }
 
 private:
     const Host& host_;
@@ -129,6 +151,8 @@ private:
     int maxRows_ = 0, maxColumns_ = 0;  // over all sheets
     RangeCache cache_;
     std::vector<bool> subtotals_;
+    const NameTable* names_ = nullptr;
+    int nameDepth_ = 0;
 };
 
 }  // namespace vantrel::workbook::formula

@@ -34,6 +34,7 @@ struct Engine::Impl {
     std::vector<Value> results;
     std::uint64_t budget = Context::kWorkBudget, workDone = 0;
     RegionalSettings settings;
+    NameTable names;
 
     std::uint32_t push(Entry e) {
         entries.push_back(std::move(e));
@@ -104,6 +105,7 @@ void Engine::evaluateAll(const Host& host) {
     std::vector<bool> subtotals(n);
     for (std::size_t i = 0; i < n; ++i) subtotals[i] = impl_->entries[i].program->subtotal;
     ctx.setSubtotals(std::move(subtotals));
+    ctx.setNames(&impl_->names);
     Evaluator evaluator(ctx);
     std::vector<std::uint32_t> work;
     std::size_t resultBytes = 0;
@@ -151,6 +153,22 @@ void Engine::evaluateAll(const Host& host) {
 }
 
 const Value& Engine::result(std::uint32_t id) const { return impl_->results.at(id); }
+
+void Engine::defineName(std::string_view name, int sheet, std::string_view text) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto program = std::make_shared<const Program>(Parser::parse(text, 0, 0));
+    NameTable::Definitions& d = impl_->names.byName[key];
+    if (sheet < 0) d.workbook = std::move(program);
+    else d.sheets[sheet] = std::move(program);
+}
+
+void Engine::copyDefinitions(const Engine& other) {
+    impl_->names = other.impl_->names;
+    impl_->settings = other.impl_->settings;
+    impl_->budget = other.impl_->budget;
+}
 
 void Engine::setRegionalSettings(const RegionalSettings& settings) { impl_->settings = settings; }
 const RegionalSettings& Engine::regionalSettings() const { return impl_->settings; }

@@ -80,6 +80,14 @@ public:
     // An array formula anchored at (row, column); the anchor shows the first element.
     std::uint32_t addArray(int sheet, int row, int column, std::string_view text);
 
+    // Defines a name for the whole workbook (sheet -1) or for one sheet, as the formula text
+    // (without "=") it stands for; a relative reference in it counts from A1 to the cell that
+    // uses the name. A later definition of the same name and scope replaces the earlier one.
+    void defineName(std::string_view name, int sheet, std::string_view text);
+    // The names, regional settings and work budget of another engine (for one rebuilt from
+    // the same workbook).
+    void copyDefinitions(const Engine& other);
+
     // The formula as its cell shows it, without the leading "=" (shared ones moved).
     std::string text(std::uint32_t id) const;
     // Computes every registered formula. Throws WorkLimitError when the formulas need more

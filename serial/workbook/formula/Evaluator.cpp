@@ -177,13 +177,48 @@ Operand Evaluator::range(const Operand& a, const Operand& b) {
     return Operand::reference(r);
 }
 
+Operand Evaluator::name(const Program& p, const Program::NameUse& use, bool inArray) {
+    int sheet = ctx_.sheet();
+    if (use.sheet >= 0) {
+        sheet = ctx_.findSheet(p.sheets[static_cast<std::size_t>(use.sheet)]);
+        if (sheet < 0) return Operand::error(ErrorValue::Ref);
+    }
+    const Program* def = ctx_.name(use.name, sheet);
+    if (!def || ctx_.nameDepth() >= Context::kMaxNameDepth) return Operand::error(ErrorValue::Name);
+    ++ctx_.nameDepth();
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{ctx_.nameDepth()};
+    Evaluator inner(ctx_);
+    Operand o = inner.evaluate(*def, inArray);
+    ctx_.setForcedArray(inArray);
+    return o;
+}
+
 Value Evaluator::run(const Program& p) {
     if (!p.valid) return Value::ofError(ErrorValue::Name);
+    Operand top = evaluate(p, false);
+    ctx_.setForcedArray(false);
+    // A reference to an empty cell gives no result (Type::None).
+    if (top.kind == Operand::Kind::Reference && ctx_.arrayMode())
+        return ctx_.cellValue(top.area.sheet, top.area.row0, top.area.column0);
+    if (top.kind == Operand::Kind::Reference || top.kind == Operand::Kind::Missing)
+        return ctx_.scalar(top);
+    Value v = ctx_.scalar(top);
+    // A blank inside an array result is a 0, as a value is.
+    if (v.type == Value::Type::None) return Value::ofNumber(0);
+    return v;
+}
+
+Operand Evaluator::evaluate(const Program& p, bool inArray) {
+    if (!p.valid) return Operand::error(ErrorValue::Name);
     stack_.clear();
     for (const Instr& in : p.code) {
         ctx_.spend(1);
-        ctx_.setForcedArray(in.array);
+        ctx_.setForcedArray(in.array || inArray);
         switch (in.op) {
+        case Op::Name: stack_.push_back(name(p, p.names[in.arg], in.array || inArray)); break;
         case Op::Number: stack_.push_back(Operand::number(p.numbers[in.arg])); break;
         case Op::Text: stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg]))); break;
         case Op::Boolean: stack_.push_back(Operand::of(Value::ofBoolean(in.arg != 0))); break;
@@ -256,18 +291,8 @@ Value Evaluator::run(const Program& p) {
         }
         }
     }
-    ctx_.setForcedArray(false);
-    if (stack_.empty()) return Value::ofNumber(0);
-    const Operand& top = stack_.back();
-    // A reference to an empty cell gives no result (Type::None).
-    if (top.kind == Operand::Kind::Reference && ctx_.arrayMode())
-        return ctx_.cellValue(top.area.sheet, top.area.row0, top.area.column0);
-    if (top.kind == Operand::Kind::Reference || top.kind == Operand::Kind::Missing)
-        return ctx_.scalar(top);
-    Value v = ctx_.scalar(top);
-    // A blank inside an array result is a 0, as a value is.
-    if (v.type == Value::Type::None) return Value::ofNumber(0);
-    return v;
+    if (stack_.empty()) return Operand::number(0);
+    return std::move(stack_.back());
 }
 
 }  // namespace vantrel::workbook::formula

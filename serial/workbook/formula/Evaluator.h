@@ -20,6 +20,9 @@ public:
     // value of its cell (by implicit intersection, or its first cell in an array formula), an
     // array result its first element. A reference to an empty cell gives no result (None).
     Value run(const Program& p);
+    // The operand the program leaves (a reference stays a reference); inside an argument that
+    // takes an array when `inArray`.
+    Operand evaluate(const Program& p, bool inArray);
 
     // Applies fn to the values of the operands, element by element when any of them is an
     // array (or, in an array formula, a reference): the result then has the largest rows and
@@ -39,6 +42,7 @@ private:
 
     Operand reference(const Program& p, const RefSpec& spec);
     Operand range(const Operand& a, const Operand& b);
+    Operand name(const Program& p, const Program::NameUse& use, bool inArray);
 };
 
 }  // namespace vantrel::workbook::formula

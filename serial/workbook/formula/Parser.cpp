@@ -376,7 +376,19 @@ private:
             emit(Op::Error, static_cast<std::uint32_t>(e));
             return true;
         }
-        return rowRange(index) || columnRange(index) || cellReference(index);
+        if (rowRange(index) || columnRange(index) || cellReference(index)) return true;
+        // Sheet1!Total: a name defined for that sheet.
+        char c = peek();
+        if (!(isLetter(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80)) return false;
+        std::size_t start = pos_;
+        while (pos_ < s_.size() && isNameChar(s_[pos_])) ++pos_;
+        emitName(std::string(s_.substr(start, pos_ - start)), index);
+        return true;
+    }
+
+    void emitName(std::string name, int sheet) {
+        p_.names.push_back({std::move(name), sheet});
+        emit(Op::Name, static_cast<std::uint32_t>(p_.names.size() - 1));
     }
 
     // Scans $?letters (1-3, a column up to XFD) at pos; returns the length or 0.
@@ -503,7 +515,7 @@ private:
             emit(Op::Boolean, up == "TRUE" ? 1 : 0);
             return true;
         }
-        emit(Op::Error, static_cast<std::uint32_t>(ErrorValue::Name));
+        emitName(std::string(word), -1);
         return true;
     }
 

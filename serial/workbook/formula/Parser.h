@@ -15,7 +15,8 @@ namespace vantrel::workbook::formula {
 // -2^2 is 4 and 2^3^2 is 64), * and /, + and -, &, then the comparisons = <> < > <= >=.
 // Texts longer than kMaxLength or nested deeper than kMaxDepth do not parse, so a hostile
 // file cannot exhaust the stack. A name that is neither a function, a reference nor TRUE or
-// FALSE parses and evaluates to #NAME?, as an unknown defined name does.
+// FALSE is a defined name (Sheet1!Name one defined for that sheet), looked up when computed;
+// one the workbook does not define gives #NAME?.
 class Parser {
 public:
     static constexpr std::size_t kMaxLength = 8192;

@@ -38,6 +38,7 @@ enum class Op : std::uint8_t {
     GreaterEqual,
     Range,  // a:b between two references computed at run time
     Call,   // function arg with argc arguments
+    Name,   // the defined name names[arg]
 };
 
 struct Instr {
@@ -79,6 +80,13 @@ struct Program {
     std::vector<RefSpec> refs;
     std::vector<std::string> sheets;
     std::vector<ArrayConstant> arrays;
+    // Defined names used: the name, and the sheet it was qualified with (index into sheets,
+    // -1 for none).
+    struct NameUse {
+        std::string name;
+        std::int32_t sheet = -1;
+    };
+    std::vector<NameUse> names;
 };
 
 }  // namespace vantrel::workbook::formula

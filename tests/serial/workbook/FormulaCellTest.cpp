@@ -141,3 +141,62 @@ TEST(FormulaCells, FormulasNeedingTooMuchFailTheLoadAndUndoAnEdit) {
     b.setFormula(0, 9, 1, "=SUM(A:A)");
     EXPECT_EQ(b.cellText(0, 9, 1, rs), "45372");  // 45366 + 1 + 2 + 3
 }
+
+TEST(FormulaCells, DefinedNamesForTheWorkbookAndForOneSheet) {
+    using vantrel::testing::XlsxBuilder;
+    const std::string names =
+        "<definedNames><definedName name=\"Rate\">0.19</definedName>"
+        "<definedName name=\"Prices\">S!$A$1:$A$3</definedName>"
+        "<definedName name=\"Local\">100</definedName>"
+        "<definedName name=\"Local\" localSheetId=\"1\">T!$A$1</definedName>"
+        "<definedName name=\"Twice\">S!$A$1*2</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$C$9</definedName>"
+        "</definedNames>";
+    const std::string s =
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM(Prices)*rate</f></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f>Local</f></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f>T!Local</f></c></row>"
+        "<row r=\"4\"><c r=\"B4\"><f>NoSuchName</f></c><c r=\"C4\"><f>COUNT(Prices)+Twice</f></c></row>"
+        "</sheetData>";
+    const std::string t =
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><f>Local*2</f></c></row></sheetData>";
+    Workbook b = Workbook::loadFromMemory(XlsxBuilder().workbookExtra(names).sheet("S", s).sheet("T", t).bytes());
+    RegionalSettings rs;
+    const std::vector<std::tuple<int, int, int, const char*>> cases = {
+        {0, 0, 1, "1.14"},     // workbook names, in any letter case
+        {0, 1, 1, "100"},      // the workbook's Local on a sheet without its own
+        {1, 0, 1, "14"},       // the sheet's own Local on T
+        {0, 2, 1, "7"},        // T's Local named from S
+        {0, 3, 1, "#NAME?"},   // a name the workbook does not define
+        {0, 3, 2, "5"},        // a name standing for a formula
+    };
+    for (const auto& [sheet, row, col, want] : cases)
+        EXPECT_EQ(b.cellText(sheet, row, col, rs), want) << sheet << "," << row << "," << col;
+    // The names stay when the formulas are registered again after an edit.
+    b.setNumber(0, 0, 0, 11);
+    b.setText(0, 3, 1, "no formula");
+    EXPECT_EQ(b.cellText(0, 0, 1, rs), "3.04");
+    EXPECT_EQ(b.cellText(0, 3, 2, rs), "25");
+}
+
+TEST(FormulaCells, FormulasFollowTheRegionalSettingsTheLoadWasGiven) {
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>VALUE(\"1,5\")*2</f></c><c r=\"B1\" t=\"str\"><f>\"n=\"&amp;1.5</f></c>"
+        "<c r=\"C1\"><f>DATEVALUE(\"15.03.2024\")</f></c><c r=\"D1\" t=\"str\"><f>TEXT(1234.5,\"#.##0,00\")</f></c></row>";
+    RegionalSettings ro;
+    ro.decimalSeparator = ",";
+    ro.shortDateFormat = "dd.MM.yyyy";
+    Workbook b = Workbook::loadFromMemory(
+        XlsxBuilder().sheet("S", "<sheetData>" + rows + "</sheetData>").bytes(), ro);
+    EXPECT_EQ(b.cellText(0, 0, 0, ro), "3");
+    EXPECT_EQ(b.cellText(0, 0, 1, ro), "n=1,5");
+    EXPECT_EQ(b.cellText(0, 0, 2, ro), "45366");
+    EXPECT_EQ(b.cellText(0, 0, 3, ro), "1.234,50");
+    // Other settings given later compute the formulas again.
+    RegionalSettings en;
+    en.shortDateFormat = "M/d/yyyy";
+    b.setRegionalSettings(en);
+    EXPECT_EQ(b.cellText(0, 0, 0, en), "#VALUE!");
+    EXPECT_EQ(b.cellText(0, 0, 1, en), "n=1.5");
+    EXPECT_EQ(b.cellText(0, 0, 2, en), "#VALUE!");
+}
