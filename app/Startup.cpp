@@ -4,6 +4,7 @@
 
 #include "app/ApplicationError.h"
 #include "app/u_fMenuSerialNo.h"
+#include "common/ui/BusyWaiter.h"
 #include "common/ui/ErrorBox.h"
 #include "data/u_dmCon.h"
 #include "login/u_frmLogin.h"
@@ -62,6 +63,8 @@ void Startup::release() noexcept {
 }
 
 int runProgram(const BuiltInSettings& builtIn, const Startup::CreatedHook& created) {
+    // Database calls wait in a local event loop that repaints and can be stopped.
+    ui::ProgramWaiter waiter;
     std::unique_ptr<Startup> program;
     try {
         program = std::make_unique<Startup>(builtIn, created);

@@ -171,7 +171,11 @@ TdmCon::TdmCon(const BuiltInSettings& builtIn)
                             "lower(aplicatie_mob) = lower(:pAplicatieMob) ;",
                             pg::parseDeclaredColumns(dsAplicatieMobEmitentColumns)),
       dsEu(conTav, "dsEu", "select * from eu ;", pg::parseDeclaredColumns(dsEuColumns)),
-      GridTableViewStyleSheetDevExpress(devExpressStyleSheet()) {}
+      GridTableViewStyleSheetDevExpress(devExpressStyleSheet()) {
+    // The sign-in statements only read: one that finds its connection lost may run again.
+    for (pg::Statement* statement : {&dsEmitent, &dsAplicatieMob, &dsAplicatieMobEmitent, &dsEu})
+        statement->setReadOnly(true);
+}
 
 DeclaredField TdmCon::field(std::string_view componentName) const {
     for (const pg::Statement* statement :

@@ -8,6 +8,7 @@
 #include "common/ui/ApplicationName.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/Guard.h"
+#include "data/pg/Wait.h"
 #include "data/u_dmCon.h"
 #include "login/AppDataFolder.h"
 #include "login/PasswordDigest.h"
@@ -42,6 +43,7 @@ TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
       dsTavMobil(dm.conTavMob, "dsTavMobil", TdmCon::tavMobilSql(), TdmCon::tavMobilColumns()),
       dm_(dm),
       ui_(std::make_unique<Ui::TfrmLogin>()) {
+    dsTavMobil.setReadOnly(true);
     ui_->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(tahoma(11));
@@ -129,7 +131,10 @@ void TfrmLogin::Button1Click() {
     // 3. Look the company up in the directory (TLS required).
     dm_.conTavMob.setSslMode(pg::SslMode::Require);
     dsTavMobil.setParam("pNumeFirma", company);
-    dsTavMobil.open();
+    {
+        const pg::Activity activity("Cautare companie");
+        dsTavMobil.open();
+    }
 
     // 4. From here on the checks' statements are closed again, on success and on failure.
     const ScopeExit cleanUp([this] { closeSignInStatements(); });
@@ -152,6 +157,7 @@ void TfrmLogin::Button1Click() {
     dm_.dsEmitent.setParam("pP", hashed ? sha256Hex(password) : password);
 
     // 8. The user and password.
+    const pg::Activity checking("Verificare user");
     dm_.dsEmitent.open();
     if (dm_.dsEmitent.rowCount() == 0) throw Error("User, Password eronate");
 

@@ -7,7 +7,9 @@
 
 #include <sstream>
 
+#include "common/ui/BusyWaiter.h"
 #include "common/ui/Guard.h"
+#include "data/pg/Wait.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridStyleSheet.h"
 #include "controls/grid/GridTableView.h"
@@ -19,11 +21,15 @@ namespace vantrel {
 
 namespace {
 
-// The wait cursor while the register is being read.
+// The wait cursor while the register is being read and shown; what the user typed or clicked
+// meanwhile is dropped, not replayed after.
 class WaitCursor {
 public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ~WaitCursor() {
+        ui::discardPendingInput();
+        QGuiApplication::restoreOverrideCursor();
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
@@ -102,6 +108,7 @@ TfSerialNo::TfSerialNo(TdmCon& dm, QWidget* parent)
       dm_(dm),
       dsSerialNo_(dm.conTav, "dsSerialNo", "select * from serial_no order by serial_no ;") {
     if (parent) setWindowFlag(Qt::Window);
+    dsSerialNo_.setReadOnly(true);
     ui_->setupUi(this);
     QFont font = this->font();
     font.setPixelSize(12);
@@ -161,6 +168,7 @@ void TfSerialNo::resizeEvent(QResizeEvent* event) {
 
 void TfSerialNo::ButtonCautaClick() {
     WaitCursor wait;
+    const pg::Activity activity("Citire serial_no");
     // 1. The row to come back to after a reload.
     const std::optional<RowValues> before = currentRowValues();
 
@@ -200,7 +208,7 @@ std::vector<int> TfSerialNo::keyColumns(const pg::Result& result) {
             pg::Result key = dm_.conTav.exec(
                 "select array_to_string(indkey, ' ') from pg_index where indrelid = $1::oid and "
                 "indisprimary",
-                {tableText.c_str()});
+                {tableText.c_str()}, pg::CallOptions{.readOnly = true, .what = {}});
             if (key.rowCount() > 0) {
                 std::istringstream in{std::string(key.value(0, 0))};
                 for (int n; in >> n;) attnums.push_back(n);

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 
 #include "common/Error.h"
+#include "common/ui/BusyWaiter.h"
 #include "common/ui/Guard.h"
 #include "controls/spreadsheet/LocaleSettings.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
@@ -18,16 +19,19 @@ namespace vantrel {
 
 namespace {
 
-// The wait cursor while the program is busy with a synchronous load or server call. Pending
-// paints run first (user input stays queued), so that the cursor and the log's last line are
-// on the screen while the program works.
+// The wait cursor while the program is busy loading a workbook or building a payload. Pending
+// paints run first, so that the cursor and the log's last line are on the screen while the
+// program works; what the user typed or clicked meanwhile is dropped, not replayed after.
 class WaitCursor {
 public:
     WaitCursor() {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ui::discardPendingInput();
     }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ~WaitCursor() {
+        ui::discardPendingInput();
+        QGuiApplication::restoreOverrideCursor();
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
@@ -44,6 +48,11 @@ std::optional<QString> runOpenDialog(QWidget* parent) {
 const char* const TfSerialNoImportCorvane::extensionMessage =
     "Extensia fisier trebuie sa fie \"xlsx\"";
 const char* const TfSerialNoImportCorvane::noFileMessage = "Nu s-a ales nici un fisier...";
+const char* const TfSerialNoImportCorvane::importActivity = "Import serial no";
+const char* const TfSerialNoImportCorvane::deliveredNote =
+    " (legatura s-a pierdut dupa ce serverul primise toate randurile: este posibil ca importul "
+    "sa se fi terminat pe server; importul se poate repeta fara risc, randurile existente sunt "
+    "actualizate, nu dublate)";
 
 TfSerialNoImportCorvane::TfSerialNoImportCorvane(TdmCon& dm, QWidget* parent)
     : QWidget(parent),
@@ -113,10 +122,16 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
                                             view.regionalSettings());
     // Only the server call is guarded: its failure goes to the log, not to a message box.
     try {
+        const pg::Activity activity(importActivity);
         dsImport_.setParam("pEmitent", dm_.glUser);
         dsImport_.setParam("pJson", std::move(json));
         dsImport_.execute();
         appendLog("Sfarsit import");
+    } catch (const pg::LinkLostError& e) {
+        // The link broke once the server had every row: it may well have finished.
+        QString line = "Eroare = " + QString::fromUtf8(e.what());
+        if (e.requestDelivered()) line += QString::fromUtf8(deliveredNote);
+        appendLog(line);
     } catch (const std::exception& e) {
         appendLog("Eroare = " + QString::fromUtf8(e.what()));
     }

@@ -47,6 +47,10 @@ public:
     static std::string fileExtension(const std::string& fileName);
     static const char* const extensionMessage;  // 37 characters
     static const char* const noFileMessage;
+    // What the busy indicator says during the server call.
+    static const char* const importActivity;
+    // Added to the "Eroare = " line when the link was lost after the server had the payload.
+    static const char* const deliveredNote;
 
     QPushButton* ButtonAlegeFisier() const;
     QPushButton* ButtonImporta() const;

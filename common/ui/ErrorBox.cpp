@@ -16,7 +16,7 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-void showError(const QString& message) {
+void showError(const QString& message, QWidget* parent) {
     const QString text = errorBoxText(message);
     const QString title = applicationName();
     if (currentRecorder) {
@@ -24,8 +24,8 @@ void showError(const QString& message) {
         currentRecorder->titles_.append(title);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QWidget* over = parent && parent->isVisible() ? parent->window() : QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, over);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace vantrel::ui {
 
 // The text the error box shows for a failure's message: a full stop is appended when the
@@ -10,9 +12,10 @@ namespace vantrel::ui {
 QString errorBoxText(const QString& message);
 
 // Shows errorBoxText(message) in a modal box: stop icon, one OK button, the application name
-// as its title. Returns when the user has closed it. While an ErrorRecorder is alive the text
-// goes to the recorder instead and no box is shown.
-void showError(const QString& message);
+// as its title, over parent's window (else the active window). Returns when the user has
+// closed it. While an ErrorRecorder is alive the text goes to the recorder instead and no box
+// is shown.
+void showError(const QString& message, QWidget* parent = nullptr);
 
 // Shows the box of a failure that ends the program: titled "Application Error", error icon,
 // one OK button, modal for the whole application. Recorded like showError() while an
@@ -38,7 +41,7 @@ public:
     }
 
 private:
-    friend void showError(const QString& message);
+    friend void showError(const QString& message, QWidget* parent);
     friend void showApplicationError(const QString& text);
     QStringList texts_;
     QStringList titles_;

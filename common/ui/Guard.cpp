@@ -9,7 +9,7 @@
 
 namespace vantrel::ui {
 
-bool guard(const std::function<void()>& handler) noexcept {
+bool guard(const std::function<void()>& handler, QWidget* parent) noexcept {
     QString message;
     try {
         handler();
@@ -20,7 +20,7 @@ bool guard(const std::function<void()>& handler) noexcept {
         message = QStringLiteral("Unknown failure");
     }
     try {
-        showError(message);
+        showError(message, parent);
     } catch (...) {
         // Showing the box failed (out of memory); there is nothing more to tell.
     }

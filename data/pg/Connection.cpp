@@ -4,9 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/sockios.h>
 #endif
+
+#include "data/pg/Messages.h"
 
 namespace vantrel::pg {
 namespace {
@@ -16,12 +23,6 @@ namespace {
 // would be sent as a client certificate, ~/.pgpass read when there is no password). Each of
 // them is pointed at this path, which cannot exist: the settings are all the program's own.
 constexpr const char* noFile = "/dev/null/none";
-
-std::string trimmed(const char* message) {
-    std::string s = message ? message : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -77,19 +78,27 @@ void Connection::setDisconnectedMode(bool on) {
 }
 
 void Connection::connect() {
+    WaitScope scope(Activity::current());
+    connect(scope.waiter());
+}
+
+void Connection::connect(Waiter& waiter) {
     if (conn_) {
         if (PQstatus(conn_.get()) == CONNECTION_OK) return;
         conn_.reset();  // the link was lost: start over
     }
     const ConnectionSettings& s = settings_;
-    std::string port = std::to_string(s.port > 0 ? s.port : 5432);
-    std::string connectTimeout = std::to_string(s.connectTimeoutSeconds);
+    const std::string port = std::to_string(s.port > 0 ? s.port : 5432);
     // Keepalives probe an idle link; tcp_user_timeout bounds unacknowledged data. Together
     // they report a vanished server after about linkTimeoutSeconds.
-    int link = s.linkTimeoutSeconds > 3 ? s.linkTimeoutSeconds : 3;
-    std::string idle = std::to_string(link / 3),
-                interval = std::to_string(link / 6 > 0 ? link / 6 : 1), count = "4",
-                userTimeout = std::to_string(link * 1000);
+    const int link = s.linkTimeoutSeconds > 3 ? s.linkTimeoutSeconds : 3;
+    const std::string idle = std::to_string(link / 3),
+                      interval = std::to_string(link / 6 > 0 ? link / 6 : 1), count = "4",
+                      userTimeout = std::to_string(link * 1000);
+    // The start-up is driven here, not by libpq's blocking connect, so connect_timeout is
+    // enforced below; it is passed on as well for what libpq does with it on its own.
+    const int connectSeconds = s.connectTimeoutSeconds >= 2 ? s.connectTimeoutSeconds : 2;
+    const std::string connectTimeout = std::to_string(connectSeconds);
     const char* keys[] = {"host",
                           "port",
                           "dbname",
@@ -132,11 +141,39 @@ void Connection::connect() {
                             noFile,
                             noFile,
                             nullptr};
-    std::unique_ptr<PGconn, Finish> conn(PQconnectdbParams(keys, values, 0));
+    std::unique_ptr<PGconn, Finish> conn(PQconnectStartParams(keys, values, 0));
     if (!conn) throw ConnectError("out of memory");
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw ConnectError(trimmed(PQerrorMessage(conn.get())));
-    // Messages carry the error and its detail, not the server-side call stack.
+    if (PQstatus(conn.get()) == CONNECTION_BAD)
+        throw ConnectError(connectionMessage(PQerrorMessage(conn.get())));
+
+    // Each server address libpq tries gets its own socket and the whole time limit, as with
+    // libpq's own connect_timeout.
+    using Clock = std::chrono::steady_clock;
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    int socket = -1;
+    Clock::time_point deadline;
+    while (status != PGRES_POLLING_OK) {
+        if (status == PGRES_POLLING_FAILED)
+            throw ConnectError(connectionMessage(PQerrorMessage(conn.get())));
+        const int current = PQsocket(conn.get());
+        if (current != socket) {
+            socket = current;
+            deadline = Clock::now() + std::chrono::seconds(connectSeconds);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        Waiter::Wake wake = left.count() > 0
+                                ? waiter.wait(socket, status == PGRES_POLLING_READING,
+                                              status == PGRES_POLLING_WRITING, left)
+                                : Waiter::Wake::Timeout;
+        if (wake == Waiter::Wake::Stop) throw ConnectError(connectCanceledMessage);
+        if (wake == Waiter::Wake::Timeout && Clock::now() >= deadline)
+            throw ConnectError("connection to server at \"" + s.host + "\", port " + port +
+                               " failed: timeout expired");
+        status = PQconnectPoll(conn.get());
+    }
+    // Statements are sent without blocking, so that a large one can be stopped while it goes
+    // out. Messages carry the error and its detail, not the server-side call stack.
+    PQsetnonblocking(conn.get(), 1);
     PQsetErrorContextVisibility(conn.get(), PQSHOW_CONTEXT_NEVER);
     conn_ = std::move(conn);
 }
@@ -145,19 +182,226 @@ void Connection::close() { conn_.reset(); }
 
 bool Connection::sslInUse() const { return conn_ && PQsslInUse(conn_.get()); }
 
-Result Connection::exec(const std::string& sql, const std::vector<const char*>& values) {
+bool Connection::idleLinkLost() {
+    PGconn* c = conn_.get();
+    if (!c || PQstatus(c) != CONNECTION_OK) return true;
+    pollfd fd{PQsocket(c), POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0) return false;
+    // An idle connection has nothing to read unless the server has said goodbye (or sent a
+    // notice, which libpq keeps): read it and look at the state.
+    return !PQconsumeInput(c) || PQstatus(c) != CONNECTION_OK;
+}
+
+Result Connection::exec(const std::string& sql, const std::vector<const char*>& values,
+                        const CallOptions& options) {
     Use use(*this);
-    connect();
+    WaitScope scope(Activity::current().empty() ? options.what : Activity::current());
+    for (int attempt = 0;; ++attempt) {
+        const bool reused = conn_ != nullptr;
+        // A connection the server closed while it was idle is opened again before anything is
+        // sent, whatever the statement.
+        if (reused && idleLinkLost()) conn_.reset();
+        const bool fresh = conn_ == nullptr;
+        connect(scope.waiter());
+        try {
+            return run(sql, values, scope.waiter());
+        } catch (const LinkLostError&) {
+            conn_.reset();
+            if (attempt > 0 || fresh || !options.readOnly) throw;
+            // A read on a connection that had been open a while: once more on a new one.
+        }
+    }
+}
+
+namespace {
+
+// A cancel request on its way. PQcancel connects to the server and waits for it to take the
+// request, which a stalled server or network can make last; it runs in a short-lived child
+// process (PQcancel is safe there: it uses only plain socket calls), so the program goes on
+// waiting for the statement and is never held by the request itself.
+class CancelRequest {
+public:
+    CancelRequest() = default;
+    CancelRequest(const CancelRequest&) = delete;
+    CancelRequest& operator=(const CancelRequest&) = delete;
+    ~CancelRequest() {
+        if (child_ > 0) {
+            if (::waitpid(child_, nullptr, WNOHANG) == 0) {
+                ::kill(child_, SIGKILL);
+                ::waitpid(child_, nullptr, 0);
+            }
+        }
+    }
+
+    bool sent() const { return sent_; }
+
+    void send(PGconn* conn) {
+        sent_ = true;
+        PGcancel* cancel = PQgetCancel(conn);
+        if (!cancel) return;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            char message[256];
+            ::_exit(PQcancel(cancel, message, sizeof message) ? 0 : 1);
+        }
+        PQfreeCancel(cancel);
+        if (pid > 0) child_ = pid;
+    }
+
+private:
+    bool sent_ = false;
+    pid_t child_ = -1;
+};
+
+// Bytes handed to the kernel that the server has not acknowledged yet; -1 when unknown.
+long unacknowledgedBytes(int socket) {
+#ifdef SIOCOUTQ
+    int pending = 0;
+    if (::ioctl(socket, SIOCOUTQ, &pending) == 0) return pending;
+#endif
+    (void)socket;
+    return -1;
+}
+
+}  // namespace
+
+Result Connection::run(const std::string& sql, const std::vector<const char*>& values,
+                       Waiter& waiter) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    PGconn* c = conn_.get();
+    // Whether the server has the whole statement: once everything is flushed and the kernel
+    // holds no unacknowledged byte of it (where the kernel tells; elsewhere, once flushed).
+    bool flushed = false, delivered = false;
+    const auto lost = [&](std::string message) -> LinkLostError {
+        if (message.empty()) message = connectionMessage(PQerrorMessage(c));
+        return LinkLostError(message, delivered);
+    };
+    const auto noteDelivery = [&] {
+        if (!flushed || delivered) return;
+        const long pending = unacknowledgedBytes(PQsocket(c));
+        delivered = pending <= 0;
+    };
+
     std::vector<Oid> types(values.size(), oid::Text);
-    Result result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(values.size()),
-                               types.data(), values.data(), nullptr, nullptr, 0));
-    ExecStatusType status = result.isNull() ? PGRES_FATAL_ERROR : PQresultStatus(result.raw());
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return result;
-    std::string message = result.isNull() ? "" : trimmed(PQresultErrorMessage(result.raw()));
-    if (message.empty()) message = trimmed(PQerrorMessage(conn_.get()));
-    if (message.empty()) message = std::string("unexpected result: ") + PQresStatus(status);
-    if (PQstatus(conn_.get()) != CONNECTION_OK) conn_.reset();
-    throw Error(message);
+    if (!PQsendQueryParams(c, sql.c_str(), static_cast<int>(values.size()), types.data(),
+                           values.data(), nullptr, nullptr, 0)) {
+        std::string message = connectionMessage(PQerrorMessage(c));
+        if (PQstatus(c) != CONNECTION_OK) throw lost(message);
+        throw Error(message);
+    }
+
+    CancelRequest cancel;
+    Clock::time_point giveUpAt = Clock::time_point::max();
+    // A stop asked for: before the statement is out, the connection is dropped (the server
+    // never had it whole); afterwards a cancel request goes out, and a second stop, or no
+    // answer within the grace time, gives the connection up.
+    const auto stop = [&] {
+        if (!flushed) {
+            conn_.reset();
+            throw Error(canceledMessage);
+        }
+        if (cancel.sent()) {
+            conn_.reset();
+            throw LinkLostError(canceledMessage, delivered);
+        }
+        cancel.send(c);
+        giveUpAt = Clock::now() + cancelGrace;
+    };
+    // While the kernel still holds unacknowledged bytes, look again every so often.
+    const auto tick = [&]() -> milliseconds {
+        milliseconds t{-1};
+        if (flushed && !delivered) t = milliseconds(100);
+        if (giveUpAt != Clock::time_point::max()) {
+            auto left = std::chrono::duration_cast<milliseconds>(giveUpAt - Clock::now());
+            if (left.count() < 0) left = milliseconds(0);
+            if (t.count() < 0 || left < t) t = left;
+        }
+        return t;
+    };
+    const auto checkGiveUp = [&] {
+        if (Clock::now() >= giveUpAt) {
+            conn_.reset();
+            throw LinkLostError(canceledMessage, delivered);
+        }
+    };
+
+    // 1. Send: a large statement goes out in pieces, reading whatever the server says
+    //    meanwhile so that neither side blocks.
+    for (;;) {
+        const int f = PQflush(c);
+        if (f < 0) throw lost({});
+        if (f == 0) break;
+        const Waiter::Wake wake = waiter.wait(PQsocket(c), true, true, milliseconds(-1));
+        if (wake == Waiter::Wake::Stop) stop();
+        if (!PQconsumeInput(c)) throw lost({});
+    }
+    flushed = true;
+    noteDelivery();
+
+    // 2. Receive every result; the last one is the statement's, the first error wins.
+    Result last, error;
+    const auto takeResults = [&]() -> bool {  // true once the statement's results are all in
+        while (!PQisBusy(c)) {
+            PGresult* r = PQgetResult(c);
+            if (!r) return true;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
+                status == PGRES_NONFATAL_ERROR) {
+                if (error.isNull())
+                    error = Result(r);
+                else
+                    PQclear(r);
+            } else {
+                last = Result(r);
+            }
+        }
+        return false;
+    };
+    while (!takeResults()) {
+        checkGiveUp();
+        const Waiter::Wake wake = waiter.wait(PQsocket(c), true, false, tick());
+        if (wake == Waiter::Wake::Stop) stop();
+        noteDelivery();
+        checkGiveUp();
+        if (!PQconsumeInput(c)) {
+            // The server's own last words, if it sent any, say more than the lost link.
+            std::string message = connectionMessage(PQerrorMessage(c));
+            while (PGresult* r = PQgetResult(c)) {
+                if (error.isNull() && PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                    error = Result(r);
+                else
+                    PQclear(r);
+            }
+            if (!error.isNull()) {
+                message = resultMessage(error.raw());
+                conn_.reset();
+                throw Error(message);
+            }
+            throw lost(message);
+        }
+    }
+    if (!error.isNull()) {
+        std::string message = resultMessage(error.raw());
+        if (message.empty()) message = connectionMessage(PQerrorMessage(c));
+        const bool linkGone = PQstatus(c) != CONNECTION_OK;
+        if (linkGone) {
+            // A result libpq made because the link broke (no SQLSTATE): the link was lost.
+            const bool fromServer = PQresultErrorField(error.raw(), PG_DIAG_SQLSTATE) != nullptr;
+            conn_.reset();
+            if (!fromServer) throw LinkLostError(message, delivered);
+        }
+        throw Error(message);
+    }
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string message = connectionMessage(PQerrorMessage(c));
+        conn_.reset();
+        throw LinkLostError(message, delivered);
+    }
+    if (last.isNull()) throw Error("unexpected empty answer from the server");
+    const ExecStatusType status = PQresultStatus(last.raw());
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return last;
+    throw Error(std::string("unexpected result: ") + PQresStatus(status));
 }
 
 void forgetLibpqEnvironment() {

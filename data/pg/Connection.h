@@ -2,12 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Error.h"
 #include "data/pg/Result.h"
+#include "data/pg/Wait.h"
 
 namespace vantrel::pg {
 
@@ -39,6 +41,30 @@ public:
     using Error::Error;
 };
 
+// The connection was lost while a statement was under way, or was given up after the user
+// stopped a statement and the server did not confirm the stop in time.
+class LinkLostError : public Error {
+public:
+    LinkLostError(const std::string& message, bool requestDelivered)
+        : Error(message), requestDelivered_(requestDelivered) {}
+    // The whole statement had reached the server before the link was lost, so the server may
+    // have run it to its end; false means the server never had it whole and did nothing.
+    bool requestDelivered() const { return requestDelivered_; }
+
+private:
+    bool requestDelivered_;
+};
+
+// How one statement is run.
+struct CallOptions {
+    // Reads only: when a connection that was already open turns out to be lost, the
+    // statement is run once more on a new connection. Never for statements that change data.
+    bool readOnly = false;
+    // What the user is told is being done while the statement runs (the current activity,
+    // else this text, else nothing).
+    std::string what;
+};
+
 // One PostgreSQL connection with its settings. Not copyable; statements refer to it.
 //
 // In disconnected mode the connection is opened when a statement needs it and closed again
@@ -62,7 +88,9 @@ public:
     bool disconnectedMode() const { return disconnectedMode_; }
     void setDisconnectedMode(bool on);
 
-    // Connects when not connected; throws ConnectError with libpq's message.
+    // Connects when not connected; throws ConnectError with libpq's message. The connection
+    // start-up waits through the program's waiter and gives up after connectTimeoutSeconds
+    // for each server address tried; the user may stop it.
     void connect();
     void close();
     bool isConnected() const { return conn_ != nullptr; }
@@ -74,8 +102,15 @@ public:
 
     // Runs sql with $1..$n bound to values (null pointer = SQL NULL) sent as text, fetching
     // every row. Connects first when needed (ConnectError); a statement failure throws Error
-    // with the server's message. In disconnected mode the connection is closed afterwards.
-    Result exec(const std::string& sql, const std::vector<const char*>& values);
+    // with the server's message, a lost link LinkLostError. The call waits through the
+    // program's waiter; when the user stops it, a cancel request goes to the server and the
+    // call ends with the server's answer, or, when none comes within cancelGrace, the
+    // connection is given up. In disconnected mode the connection is closed afterwards.
+    Result exec(const std::string& sql, const std::vector<const char*>& values,
+                const CallOptions& options = {});
+
+    // How long a stopped statement waits for the server to confirm the stop.
+    static constexpr std::chrono::milliseconds cancelGrace{3000};
 
 private:
     struct Finish {
@@ -84,6 +119,11 @@ private:
     // Keeps the connection in use while a statement runs; the last one out closes it in
     // disconnected mode.
     class Use;
+
+    void connect(Waiter& waiter);
+    // Finds out, without waiting, whether the server has closed an idle connection.
+    bool idleLinkLost();
+    Result run(const std::string& sql, const std::vector<const char*>& values, Waiter& waiter);
 
     ConnectionSettings settings_;
     bool disconnectedMode_ = false;

@@ -36,7 +36,10 @@ Result Statement::run() {
     std::vector<const char*> values;
     values.reserve(values_.size());
     for (const auto& v : values_) values.push_back(v ? v->c_str() : nullptr);
-    return connection_->exec(parsed_.sql, values);
+    CallOptions options;
+    options.readOnly = readOnly_;
+    options.what = name_;
+    return connection_->exec(parsed_.sql, values, options);
 }
 
 void Statement::open() {

@@ -24,6 +24,11 @@ public:
     const std::string& sql() const { return sql_; }
     Connection& connection() const { return *connection_; }
     const std::vector<DeclaredColumn>& declaredColumns() const { return declared_; }
+    // A statement that only reads may be run again on a new connection when the connection it
+    // found open turns out to be lost (never set it for a statement that changes data).
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
+
     // Parameter names as first written in the SQL.
     const std::vector<std::string>& paramNames() const { return parsed_.names; }
 
@@ -70,6 +75,7 @@ private:
     std::vector<std::optional<std::string>> values_;
     Result result_;
     bool open_ = false;
+    bool readOnly_ = false;
 };
 
 }  // namespace vantrel::pg

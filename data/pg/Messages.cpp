@@ -1,0 +1,62 @@
+#include "data/pg/Messages.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vantrel::pg {
+namespace {
+
+std::string_view trimmedView(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string connectionMessage(std::string_view message) {
+    std::vector<std::string> lines;
+    bool continuing = false;  // the last line was itself indented
+    std::size_t start = 0;
+    while (start <= message.size()) {
+        std::size_t end = message.find('\n', start);
+        if (end == std::string_view::npos) end = message.size();
+        const std::string_view raw = message.substr(start, end - start);
+        const std::string_view line = trimmedView(raw);
+        if (!line.empty()) {
+            const bool indented = raw.front() == '\t';
+            if (indented && continuing)
+                lines.back().append(" ").append(line);
+            else
+                lines.emplace_back(line);
+            continuing = indented;
+        }
+        start = end + 1;
+    }
+    std::string out;
+    std::vector<std::string> seen;
+    for (const std::string& line : lines) {
+        if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+        seen.push_back(line);
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
+}
+
+std::string resultMessage(const PGresult* result) {
+    if (!result) return {};
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    // Results libpq makes itself carry no SQLSTATE; their text is libpq's message.
+    if (!primary || !PQresultErrorField(result, PG_DIAG_SQLSTATE))
+        return connectionMessage(PQresultErrorMessage(result));
+    std::string out(trimmedView(primary));
+    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL); detail && *detail)
+        out.append("\nDETAIL: ").append(trimmedView(detail));
+    if (const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT); hint && *hint)
+        out.append("\nHINT: ").append(trimmedView(hint));
+    return out;
+}
+
+}  // namespace vantrel::pg
