@@ -19,12 +19,15 @@ QString errorBoxText(const QString& message) {
 void showError(const QString& message, QWidget* parent) {
     const QString text = errorBoxText(message);
     const QString title = applicationName();
+    // Over the window whose handler failed, even when another one is the active window (a
+    // file dialog just closed hands the activation back to the main window first).
+    QWidget* over = parent && parent->isVisible() ? parent->window() : QApplication::activeWindow();
     if (currentRecorder) {
         currentRecorder->texts_.append(text);
         currentRecorder->titles_.append(title);
+        currentRecorder->windows_.append(over);
         return;
     }
-    QWidget* over = parent && parent->isVisible() ? parent->window() : QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, over);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -35,6 +38,7 @@ void showApplicationError(const QString& text) {
     if (currentRecorder) {
         currentRecorder->texts_.append(text);
         currentRecorder->titles_.append(title);
+        currentRecorder->windows_.append(nullptr);
         return;
     }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);

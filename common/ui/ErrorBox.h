@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class QWidget;
@@ -35,9 +36,12 @@ public:
     const QStringList& texts() const { return texts_; }
     // The box titles, parallel to texts().
     const QStringList& titles() const { return titles_; }
+    // The windows the boxes stood over (null: none), parallel to texts().
+    const QList<QWidget*>& windows() const { return windows_; }
     void clear() {
         texts_.clear();
         titles_.clear();
+        windows_.clear();
     }
 
 private:
@@ -45,6 +49,7 @@ private:
     friend void showApplicationError(const QString& text);
     QStringList texts_;
     QStringList titles_;
+    QList<QWidget*> windows_;
     ErrorRecorder* outer_;
 };
 

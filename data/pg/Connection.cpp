@@ -6,12 +6,8 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/sockios.h>
-#endif
 
 #include "data/pg/Messages.h"
 
@@ -175,6 +171,9 @@ void Connection::connect(Waiter& waiter) {
     // out. Messages carry the error and its detail, not the server-side call stack.
     PQsetnonblocking(conn.get(), 1);
     PQsetErrorContextVisibility(conn.get(), PQSHOW_CONTEXT_NEVER);
+    // Notices (a function's RAISE NOTICE, the server's goodbye to an idle session) have no
+    // place in the program; libpq would print them on the standard error.
+    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
     conn_ = std::move(conn);
 }
 
@@ -185,11 +184,17 @@ bool Connection::sslInUse() const { return conn_ && PQsslInUse(conn_.get()); }
 bool Connection::idleLinkLost() {
     PGconn* c = conn_.get();
     if (!c || PQstatus(c) != CONNECTION_OK) return true;
-    pollfd fd{PQsocket(c), POLLIN, 0};
-    if (::poll(&fd, 1, 0) <= 0) return false;
-    // An idle connection has nothing to read unless the server has said goodbye (or sent a
-    // notice, which libpq keeps): read it and look at the state.
-    return !PQconsumeInput(c) || PQstatus(c) != CONNECTION_OK;
+    // An idle connection has nothing to read unless the server has said goodbye (a closing
+    // message, then the end of the stream) or sent a notice: read what is there, let libpq
+    // parse it, and look at the state, without ever waiting.
+    for (int round = 0; round < 4; ++round) {
+        pollfd fd{PQsocket(c), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0) break;
+        if (!PQconsumeInput(c)) return true;
+        while (PGnotify* n = PQnotifies(c)) PQfreemem(n);
+        if (PQstatus(c) != CONNECTION_OK) return true;
+    }
+    return PQstatus(c) != CONNECTION_OK;
 }
 
 Result Connection::exec(const std::string& sql, const std::vector<const char*>& values,
@@ -253,16 +258,6 @@ private:
     pid_t child_ = -1;
 };
 
-// Bytes handed to the kernel that the server has not acknowledged yet; -1 when unknown.
-long unacknowledgedBytes(int socket) {
-#ifdef SIOCOUTQ
-    int pending = 0;
-    if (::ioctl(socket, SIOCOUTQ, &pending) == 0) return pending;
-#endif
-    (void)socket;
-    return -1;
-}
-
 }  // namespace
 
 Result Connection::run(const std::string& sql, const std::vector<const char*>& values,
@@ -270,17 +265,12 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     PGconn* c = conn_.get();
-    // Whether the server has the whole statement: once everything is flushed and the kernel
-    // holds no unacknowledged byte of it (where the kernel tells; elsewhere, once flushed).
-    bool flushed = false, delivered = false;
+    // Once the whole statement has left the program the server may have it, even when the
+    // link breaks before its acknowledgement comes back; until then it certainly has not.
+    bool flushed = false;
     const auto lost = [&](std::string message) -> LinkLostError {
         if (message.empty()) message = connectionMessage(PQerrorMessage(c));
-        return LinkLostError(message, delivered);
-    };
-    const auto noteDelivery = [&] {
-        if (!flushed || delivered) return;
-        const long pending = unacknowledgedBytes(PQsocket(c));
-        delivered = pending <= 0;
+        return LinkLostError(message, flushed);
     };
 
     std::vector<Oid> types(values.size(), oid::Text);
@@ -303,26 +293,21 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
         }
         if (cancel.sent()) {
             conn_.reset();
-            throw LinkLostError(canceledMessage, delivered);
+            throw LinkLostError(canceledMessage, flushed);
         }
         cancel.send(c);
         giveUpAt = Clock::now() + cancelGrace;
     };
-    // While the kernel still holds unacknowledged bytes, look again every so often.
-    const auto tick = [&]() -> milliseconds {
-        milliseconds t{-1};
-        if (flushed && !delivered) t = milliseconds(100);
-        if (giveUpAt != Clock::time_point::max()) {
-            auto left = std::chrono::duration_cast<milliseconds>(giveUpAt - Clock::now());
-            if (left.count() < 0) left = milliseconds(0);
-            if (t.count() < 0 || left < t) t = left;
-        }
-        return t;
+    // How long the next wait may last: without a limit, or until the stop is given up.
+    const auto left = [&]() -> milliseconds {
+        if (giveUpAt == Clock::time_point::max()) return milliseconds(-1);
+        const auto t = std::chrono::duration_cast<milliseconds>(giveUpAt - Clock::now());
+        return t.count() < 0 ? milliseconds(0) : t;
     };
     const auto checkGiveUp = [&] {
         if (Clock::now() >= giveUpAt) {
             conn_.reset();
-            throw LinkLostError(canceledMessage, delivered);
+            throw LinkLostError(canceledMessage, flushed);
         }
     };
 
@@ -337,7 +322,6 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
         if (!PQconsumeInput(c)) throw lost({});
     }
     flushed = true;
-    noteDelivery();
 
     // 2. Receive every result; the last one is the statement's, the first error wins.
     Result last, error;
@@ -360,9 +344,8 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
     };
     while (!takeResults()) {
         checkGiveUp();
-        const Waiter::Wake wake = waiter.wait(PQsocket(c), true, false, tick());
+        const Waiter::Wake wake = waiter.wait(PQsocket(c), true, false, left());
         if (wake == Waiter::Wake::Stop) stop();
-        noteDelivery();
         checkGiveUp();
         if (!PQconsumeInput(c)) {
             // The server's own last words, if it sent any, say more than the lost link.
@@ -373,30 +356,31 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
                 else
                     PQclear(r);
             }
-            if (!error.isNull()) {
-                message = resultMessage(error.raw());
-                conn_.reset();
-                throw Error(message);
-            }
-            throw lost(message);
+            if (error.isNull()) throw lost(message);
+            break;
         }
     }
     if (!error.isNull()) {
         std::string message = resultMessage(error.raw());
         if (message.empty()) message = connectionMessage(PQerrorMessage(c));
-        const bool linkGone = PQstatus(c) != CONNECTION_OK;
-        if (linkGone) {
-            // A result libpq made because the link broke (no SQLSTATE): the link was lost.
-            const bool fromServer = PQresultErrorField(error.raw(), PG_DIAG_SQLSTATE) != nullptr;
+        const char* state = PQresultErrorField(error.raw(), PG_DIAG_SQLSTATE);
+        const char* severity = PQresultErrorField(error.raw(), PG_DIAG_SEVERITY_NONLOCALIZED);
+        const bool sessionOver = severity && (std::string_view(severity) == "FATAL" ||
+                                              std::string_view(severity) == "PANIC");
+        if (sessionOver || PQstatus(c) != CONNECTION_OK) {
             conn_.reset();
-            if (!fromServer) throw LinkLostError(message, delivered);
+            // A result libpq made because the link broke (no SQLSTATE): the link was lost.
+            if (!state) throw LinkLostError(message, flushed);
+            // The server ended the session (shut down, or the session terminated by an
+            // administrator): it gave the statement up, so nothing of it stays.
+            if (std::string_view(state).starts_with("57P")) throw LinkLostError(message, false);
         }
         throw Error(message);
     }
     if (PQstatus(c) != CONNECTION_OK) {
         const std::string message = connectionMessage(PQerrorMessage(c));
         conn_.reset();
-        throw LinkLostError(message, delivered);
+        throw LinkLostError(message, flushed);
     }
     if (last.isNull()) throw Error("unexpected empty answer from the server");
     const ExecStatusType status = PQresultStatus(last.raw());

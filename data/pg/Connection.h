@@ -47,8 +47,9 @@ class LinkLostError : public Error {
 public:
     LinkLostError(const std::string& message, bool requestDelivered)
         : Error(message), requestDelivered_(requestDelivered) {}
-    // The whole statement had reached the server before the link was lost, so the server may
-    // have run it to its end; false means the server never had it whole and did nothing.
+    // The whole statement had been sent before the link was lost, so the server may have run
+    // it to its end; false means the server never had it whole, or said it gave it up, and
+    // nothing of it stays.
     bool requestDelivered() const { return requestDelivered_; }
 
 private:

@@ -8,8 +8,8 @@ namespace vantrel::pg {
 namespace {
 
 PollWaiter pollWaiter;
-Waiter* programWaiter = nullptr;
-std::string currentActivity;
+thread_local Waiter* programWaiter = nullptr;
+thread_local std::string currentActivity;
 
 }  // namespace
 

@@ -36,9 +36,11 @@ public:
     Wake wait(int socket, bool read, bool write, std::chrono::milliseconds timeout) override;
 };
 
-// The waiter every database call uses: the one set by setWaiter, else a PollWaiter.
+// The waiter every database call of this thread uses: the one set by setWaiter, else a
+// PollWaiter.
 Waiter& waiter();
-// Sets the program's waiter (nullptr goes back to poll()). The caller keeps it alive while set.
+// Sets this thread's waiter (nullptr goes back to poll()). The caller keeps it alive while
+// set. The program sets one for its GUI thread; other threads (in tests) wait with poll().
 void setWaiter(Waiter* w);
 
 // What the program is doing while a statement runs, shown by the waiter; set by a window for

@@ -272,25 +272,44 @@ TEST_F(PgTest, ErrorsCarryTheServerMessageAndTellConnectFailuresApart) {
     }
 }
 
-TEST_F(PgTest, ALostSessionFailsTheStatementAndTheNextOneReconnects) {
-    Statement pid(con, "pid", "select pg_backend_pid() as pid");
-    pid.open();
-    std::string first = pid.fieldText("pid");
-    server.exec("postgres", "select pg_terminate_backend(" + first + ")");
-    for (int i = 0; i < 50 && tavSessions(server, db) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_THROW(
-        {
-            try {
-                pid.open();
-            } catch (const ConnectError&) {
-                ADD_FAILURE() << "the failure came after connecting";
-                throw;
+// A session ended by the server while a statement runs: a statement that changes data fails
+// (it is never sent twice), a read is run once more on a new connection.
+TEST_F(PgTest, ASessionEndedDuringAStatementFailsAWriteAndRunsAReadAgain) {
+    const auto endSessionSoon = [&] {
+        return std::thread([&] {
+            for (int i = 0; i < 200; ++i) {
+                Connection admin(vantrel::test::adminSettings(server, "postgres"));
+                Statement active(admin, "active",
+                                 "select pg_terminate_backend(pid) from pg_stat_activity where "
+                                 "usename = 'tav' and datname = :db and state = 'active'");
+                active.setParam("db", db);
+                active.open();
+                if (active.rowCount() > 0) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-        },
-        Error);
-    pid.open();
-    EXPECT_NE(pid.fieldText("pid"), first);
+        });
+    };
+    Statement write(con, "write", "select pg_sleep(2), pg_backend_pid() as pid");
+    std::thread ender = endSessionSoon();
+    try {
+        write.open();
+        ADD_FAILURE() << "the session was ended";
+    } catch (const LinkLostError& e) {
+        EXPECT_FALSE(e.requestDelivered()) << "the server gave the statement up";
+        EXPECT_EQ(std::string(e.what()), "terminating connection due to administrator command");
+    } catch (const Error& e) {
+        ADD_FAILURE() << "a lost link: " << e.what();
+    }
+    ender.join();
+
+    Statement read(con, "read", "select pg_sleep(2), pg_backend_pid() as pid");
+    read.setReadOnly(true);
+    read.open();  // warms the connection: the retry is for connections already open
+    const std::string first = read.fieldText("pid");
+    ender = endSessionSoon();
+    read.open();
+    ender.join();
+    EXPECT_NE(read.fieldText("pid"), first);
 }
 
 TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {

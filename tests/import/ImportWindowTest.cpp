@@ -5,10 +5,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <signal.h>
+#include <thread>
 
+#include "common/ui/BusyWaiter.h"
 #include "common/ui/ErrorBox.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
 #include "data/u_dmCon.h"
@@ -16,6 +21,7 @@
 #include "tests/data/TestDb.h"
 #include "tests/import/TestApp.h"
 #include "tests/import/XlsxFixture.h"
+#include "tests/support/TcpProxy.h"
 
 using namespace vantrel;
 using vantrel::test::corvaneHeader;
@@ -169,6 +175,16 @@ TEST_F(ImportWindowTest, CancelledChoiceSaysSoAndChangesNothing) {
     EXPECT_EQ(errors.texts(), QStringList{"Nu s-a ales nici un fisier..."});
     EXPECT_EQ(sheetNames(), "Corvane");
     EXPECT_TRUE(view().isSheetProtected(0));
+}
+
+TEST_F(ImportWindowTest, TheBoxOfAFailedChoiceStandsOverTheImportWindow) {
+    QWidget mainWindow;
+    mainWindow.show();
+    window->show();
+    QApplication::setActiveWindow(&mainWindow);  // as when the file dialog has just closed
+    choose(std::nullopt);
+    ASSERT_EQ(errors.windows().size(), 1);
+    EXPECT_EQ(errors.windows()[0], window.get());
 }
 
 TEST_F(ImportWindowTest, DamagedFileKeepsThePreviousWorkbookAndItsProtection) {
@@ -399,6 +415,143 @@ TEST_F(ImportWindowTest, ReferenceFunctionNamesTheWrongRowAndKeepsNothing) {
     EXPECT_TRUE(log()[1].contains("31.02.2023")) << log()[1].toStdString();
     EXPECT_EQ(scalar("select count(*) from serial_no"), "0");
     EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The import window waiting on the server as the program does: a local event loop with the
+// busy indicator, Esc to stop, user input dropped.
+class ImportWaitTest : public ImportWindowTest {
+  protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        waiter.setIndicatorDelay(std::chrono::milliseconds(200));
+        pg::setWaiter(&waiter);
+        window->show();
+    }
+    void TearDown() override { pg::setWaiter(nullptr); }
+
+    // The server process of the tav session running a statement in the test's database.
+    int activeBackend() {
+        for (int i = 0; i < 200; ++i) {
+            pg::Connection admin(test::adminSettings(server(), "postgres"));
+            pg::Statement s(admin, "pid",
+                            "select pid from pg_stat_activity where usename = 'tav' and "
+                            "datname = :db and state = 'active'");
+            s.setParam("db", db);
+            s.open();
+            if (s.rowCount() > 0) return std::stoi(s.fieldText("pid"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    ui::BusyWaiter waiter;
+};
+
+TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWorksAgain) {
+    server().exec(db, R"(
+        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        RETURNS integer LANGUAGE sql AS $$ SELECT 1 FROM pg_sleep(60) $$;)");
+    int frozen = -1;
+    QString shown;
+    Clock::time_point escAt;
+    QTimer::singleShot(1200, [&] {
+        shown = waiter.indicatorText();
+        frozen = activeBackend();
+        if (frozen > 0) kill(frozen, SIGSTOP);
+        escAt = Clock::now();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    });
+    importa();
+    const double afterEsc = std::chrono::duration<double>(Clock::now() - escAt).count();
+    if (frozen > 0) kill(frozen, SIGCONT);
+    ASSERT_GT(frozen, 0);
+    EXPECT_TRUE(QRegularExpression("^Import serial no: [12] s   Esc = stop$").match(shown).hasMatch())
+        << shown.toStdString();
+    EXPECT_LT(afterEsc, 5.0);
+    EXPECT_EQ(log(), (QStringList{"Incepe import",
+                                  QString("Eroare = canceling statement due to user request") +
+                                      TfSerialNoImportCorvane::deliveredNote}));
+    EXPECT_EQ(waiter.indicator(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    recordCalls();
+    importa();
+    EXPECT_EQ(log().mid(2), (QStringList{"Incepe import", "Sfarsit import"}));
+}
+
+TEST_F(ImportWaitTest, EscWhileTheServerWaitsForALockEndsWithTheServersCancellation) {
+    recordCalls();
+    pg::Connection holder(test::adminSettings(server(), db));
+    holder.exec("BEGIN", {});
+    holder.exec("LOCK TABLE import_calls IN ACCESS EXCLUSIVE MODE", {});
+    QTimer::singleShot(700, [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+    importa();
+    holder.exec("COMMIT", {});
+    EXPECT_EQ(log(), (QStringList{"Incepe import",
+                                  "Eroare = canceling statement due to user request"}));
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ImportWaitTest, InputDuringACallIsDroppedNeverReplayed) {
+    recordCalls();
+    // Another session holds the table for a while, so the call waits.
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        pg::Connection admin(test::adminSettings(server(), db));
+        admin.exec("BEGIN", {});
+        admin.exec("LOCK TABLE import_calls IN ACCESS EXCLUSIVE MODE", {});
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        admin.exec("COMMIT", {});
+    });
+    while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool stillShown = false;
+    QTimer::singleShot(400, [&] {
+        QTest::mouseClick(window->ButtonImporta(), Qt::LeftButton);
+        QTest::keyClicks(window->Memo1(), "typed");
+        QCloseEvent close;
+        QApplication::sendEvent(window.get(), &close);
+        stillShown = window->isVisible();
+    });
+    importa();
+    holder.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stillShown);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import"}));
+    EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST_F(ImportWaitTest, ALinkLostAfterTheServerHadTheRowsSaysImportingAgainIsSafe) {
+    server().exec(db, R"(
+        CREATE TABLE import_calls (n serial PRIMARY KEY, pjson text);
+        GRANT ALL ON import_calls, import_calls_n_seq TO tav;
+        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        RETURNS integer LANGUAGE plpgsql AS $$
+        BEGIN PERFORM pg_sleep(1); INSERT INTO import_calls (pjson) VALUES (pjson); RETURN 1; END $$;)");
+    test::TcpProxy proxy(server().host(), server().port());
+    pg::ConnectionSettings viaProxy = dm.conTav.settings();
+    viaProxy.port = proxy.port();
+    dm.conTav.setSettings(viaProxy);
+    std::thread breaker([&] {
+        if (activeBackend() > 0) proxy.resetClients();
+    });
+    importa();
+    breaker.join();
+    // The message of a lost link may span lines; the note ends the entry.
+    const QString entry = window->Memo1()->toPlainText().section("Incepe import\n", 1);
+    EXPECT_TRUE(entry.startsWith("Eroare = ")) << entry.toStdString();
+    EXPECT_TRUE(entry.endsWith(TfSerialNoImportCorvane::deliveredNote)) << entry.toStdString();
+    std::string rows;
+    for (int i = 0; i < 100 && (rows = scalar("select count(*) from import_calls")) == "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rows, "1");
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+// How database calls wait, stop and fail: a stop asked for while the server holds a lock or
+// while its backend is frozen, links lost before and after the server had the statement,
+// idle connections the server closed, and the messages the user reads.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "data/pg/Connection.h"
+#include "data/pg/Messages.h"
+#include "data/pg/Statement.h"
+#include "data/pg/Wait.h"
+#include "tests/data/TestDb.h"
+#include "tests/support/TcpProxy.h"
+
+using namespace vantrel;
+using namespace vantrel::pg;
+using vantrel::test::adminSettings;
+using vantrel::test::PgServer;
+using vantrel::test::tavSettings;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Waits with poll() and, stopAfter into the outermost call, asks it to stop (stops times, one
+// stopInterval apart), as a user pressing Esc would. Calls made by beforeStop nest and wait
+// plainly.
+class StoppingWaiter : public Waiter {
+public:
+    milliseconds stopAfter{500};
+    milliseconds stopInterval{1000};
+    int stops = 1;
+    std::function<void()> beforeStop;
+    Clock::time_point lastStop;
+    std::vector<std::string> whats;
+
+    StoppingWaiter() { setWaiter(this); }
+    ~StoppingWaiter() override { setWaiter(nullptr); }
+
+    void begin(const std::string& what) override {
+        if (depth_++ == 0) {
+            start_ = Clock::now();
+            given_ = 0;
+            whats.push_back(what);
+        }
+    }
+    void end() override { --depth_; }
+    Wake wait(int socket, bool read, bool write, milliseconds timeout) override {
+        if (depth_ != 1 || given_ >= stops) return poll_.wait(socket, read, write, timeout);
+        const auto due = start_ + stopAfter + given_ * stopInterval;
+        auto left = std::chrono::duration_cast<milliseconds>(due - Clock::now());
+        if (left.count() <= 0) {
+            if (given_ == 0 && beforeStop) beforeStop();
+            ++given_;
+            lastStop = Clock::now();
+            return Wake::Stop;
+        }
+        if (timeout.count() >= 0 && timeout < left) left = timeout;
+        return poll_.wait(socket, read, write, left);
+    }
+
+private:
+    PollWaiter poll_;
+    int depth_ = 0;
+    int given_ = 0;
+    Clock::time_point start_;
+};
+
+class PgWaitTest : public ::testing::Test {
+protected:
+    PgServer& server = PgServer::tls();
+    std::string db = server.createDatabase("wait");
+
+    void sql(const std::string& text) { server.exec(db, text); }
+    // The server process of the tav session in db that is running a statement.
+    int activeBackend() {
+        for (int i = 0; i < 100; ++i) {
+            Connection admin(adminSettings(server, "postgres"));
+            Statement s(admin, "pid",
+                        "select pid from pg_stat_activity where usename = 'tav' and datname = :db "
+                        "and state = 'active'");
+            s.setParam("db", db);
+            s.open();
+            if (s.rowCount() > 0) return std::stoi(s.fieldText("pid"));
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return -1;
+    }
+    std::string scalar(const std::string& text) {
+        Connection admin(adminSettings(server, db));
+        Statement s(admin, "scalar", text);
+        s.open();
+        return s.rowCount() ? s.fieldText(std::string(s.result().columnName(0))) : "(none)";
+    }
+};
+
+TEST(PgMessages, LibpqsOwnMessagesReadAsSentences) {
+    struct Case {
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"server closed the connection unexpectedly\n\tThis probably means the server terminated "
+         "abnormally\n\tbefore or while processing the request.\nserver closed the connection "
+         "unexpectedly\n\tThis probably means the server terminated abnormally\n\tbefore or while "
+         "processing the request.\n",
+         "server closed the connection unexpectedly\nThis probably means the server terminated "
+         "abnormally before or while processing the request."},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the "
+         "server running on that host and accepting TCP/IP connections?\n",
+         "connection to server at \"127.0.0.1\", port 1 failed: Connection refused\nIs the server "
+         "running on that host and accepting TCP/IP connections?"},
+        {"could not receive data from server: Connection timed out\n",
+         "could not receive data from server: Connection timed out"},
+        {"SSL connection has been closed unexpectedly\n\n", "SSL connection has been closed unexpectedly"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(connectionMessage(c.raw), c.shown) << c.raw;
+}
+
+TEST_F(PgWaitTest, ServerErrorsShowTheirMessageDetailAndHintWithoutLibpqsWrapping) {
+    sql(R"(CREATE FUNCTION fails() RETURNS int LANGUAGE plpgsql AS $$
+           BEGIN RAISE EXCEPTION 'Randul 7: data_doc invalida ''31.02.2024'''
+               USING DETAIL = 'in coloana M', HINT = 'scrieti data ca zz.ll.aaaa'; END $$;
+           GRANT EXECUTE ON FUNCTION fails() TO tav;)");
+    Connection con(tavSettings(server, db));
+    const struct {
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"select * from eu ;", "relation \"eu\" does not exist"},
+        {"select fails()",
+         "Randul 7: data_doc invalida '31.02.2024'\nDETAIL: in coloana M\nHINT: scrieti data ca "
+         "zz.ll.aaaa"},
+        {"select 1 frm x", "syntax error at or near \"x\""},
+        {"select 1/0", "division by zero"},
+    };
+    for (const auto& c : cases) {
+        try {
+            con.exec(c.sql, {});
+            ADD_FAILURE() << c.sql;
+        } catch (const LinkLostError&) {
+            ADD_FAILURE() << "not a lost link: " << c.sql;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.sql;
+        }
+    }
+    EXPECT_EQ(con.exec("select 'still usable'", {}).value(0, 0), "still usable");
+}
+
+TEST_F(PgWaitTest, AStopCancelsAStatementWaitingForALockAndTheConnectionStaysUsable) {
+    sql("CREATE TABLE t(n int); INSERT INTO t VALUES (1); GRANT SELECT ON t TO tav;");
+    Connection holder(adminSettings(server, db));
+    holder.exec("BEGIN", {});
+    holder.exec("LOCK TABLE t IN ACCESS EXCLUSIVE MODE", {});
+
+    Connection con(tavSettings(server, db));
+    StoppingWaiter waiter;
+    Statement s(con, "dsT", "select n from t");
+    const auto start = Clock::now();
+    try {
+        s.open();
+        FAIL() << "the lock should hold the statement";
+    } catch (const LinkLostError& e) {
+        FAIL() << "the server confirmed the stop: " << e.what();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), canceledMessage);
+    }
+    EXPECT_LT(secondsSince(start), 2.5);
+    EXPECT_EQ(waiter.whats, std::vector<std::string>{"dsT"});
+    holder.exec("COMMIT", {});
+    waiter.stops = 0;
+    s.open();
+    EXPECT_EQ(s.fieldText("n"), "1");
+}
+
+TEST_F(PgWaitTest, AStopTheFrozenServerCannotConfirmGivesTheLinkUpWithinTheGrace) {
+    Connection con(tavSettings(server, db));
+    StoppingWaiter waiter;
+    waiter.stops = 1;
+    int frozen = -1;
+    waiter.beforeStop = [&] {
+        frozen = activeBackend();
+        if (frozen > 0) kill(frozen, SIGSTOP);
+    };
+    try {
+        con.exec("select pg_sleep(60)", {});
+        ADD_FAILURE() << "the statement should have been stopped";
+    } catch (const LinkLostError& e) {
+        EXPECT_EQ(std::string(e.what()), canceledMessage);
+        EXPECT_TRUE(e.requestDelivered());
+    } catch (const Error& e) {
+        ADD_FAILURE() << "a frozen server cannot answer: " << e.what();
+    }
+    const double afterStop = secondsSince(waiter.lastStop);
+    ASSERT_GT(frozen, 0);
+    kill(frozen, SIGCONT);
+    EXPECT_LT(afterStop, std::chrono::duration<double>(Connection::cancelGrace).count() + 1.5);
+    EXPECT_FALSE(con.isConnected());
+    waiter.stops = 0;
+    EXPECT_EQ(con.exec("select 2", {}).value(0, 0), "2");
+}
+
+TEST_F(PgWaitTest, ASecondStopGivesUpAtOnce) {
+    Connection con(tavSettings(server, db));
+    StoppingWaiter waiter;
+    waiter.stops = 2;
+    waiter.stopInterval = milliseconds(300);
+    int frozen = -1;
+    waiter.beforeStop = [&] {
+        frozen = activeBackend();
+        if (frozen > 0) kill(frozen, SIGSTOP);
+    };
+    const auto start = Clock::now();
+    EXPECT_THROW(con.exec("select pg_sleep(60)", {}), LinkLostError);
+    if (frozen > 0) kill(frozen, SIGCONT);
+    EXPECT_LT(secondsSince(start), 2.0);
+}
+
+TEST(PgWaitConnect, AStopEndsAConnectionAttemptTheServerNeverAnswers) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    ConnectionSettings s;
+    s.host = "127.0.0.1";
+    s.port = ntohs(addr.sin_port);
+    s.database = "x";
+    s.user = "tav";
+    s.connectTimeoutSeconds = 30;
+    Connection silent(s);
+    StoppingWaiter waiter;
+    waiter.stopAfter = milliseconds(300);
+    const auto start = Clock::now();
+    try {
+        silent.exec("select 1", {});
+        ADD_FAILURE();
+    } catch (const ConnectError& e) {
+        EXPECT_EQ(std::string(e.what()), connectCanceledMessage);
+    }
+    EXPECT_LT(secondsSince(start), 2.0);
+    close(listener);
+}
+
+TEST_F(PgWaitTest, AnIdleConnectionTheServerEndedIsOpenedAgainBeforeTheNextStatement) {
+    Connection con(tavSettings(server, db));
+    const std::string first(con.exec("select pg_backend_pid()", {}).value(0, 0));
+    server.exec("postgres", "select pg_terminate_backend(" + first + ")");
+    for (int i = 0; i < 100 && test::tavSessions(server, db) > 0; ++i)
+        std::this_thread::sleep_for(milliseconds(20));
+    // Whatever the statement, nothing had been sent on the dead link.
+    const std::string second(con.exec("select pg_backend_pid()", {}).value(0, 0));
+    EXPECT_NE(second, first);
+}
+
+// The relay stops taking the statement after a few bytes, then the link breaks: the server
+// never had the whole statement, so nothing ran.
+TEST_F(PgWaitTest, ALinkLostWhileTheStatementWentOutMeansNothingRan) {
+    sql("CREATE TABLE t(p text); GRANT INSERT ON t TO tav;");
+    test::TcpProxy proxy(server.host(), server.port());
+    ConnectionSettings viaProxy = tavSettings(server, db);
+    viaProxy.port = proxy.port();
+    Connection con(viaProxy);
+    con.connect();
+    proxy.limitUpstream(64 * 1024);
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(milliseconds(700));
+        proxy.resetClients();
+    });
+    const std::string big(8 << 20, 'x');
+    try {
+        con.exec("insert into t values ($1)", {big.c_str()});
+        ADD_FAILURE() << "the link was broken";
+    } catch (const LinkLostError& e) {
+        EXPECT_FALSE(e.requestDelivered()) << e.what();
+    } catch (const Error& e) {
+        ADD_FAILURE() << "a lost link: " << e.what();
+    }
+    breaker.join();
+    EXPECT_EQ(scalar("select count(*) from t"), "0");
+}
+
+// The link breaks while the server works on a statement it has whole: it runs to its end.
+TEST_F(PgWaitTest, ALinkLostAfterTheServerHadTheStatementSaysItMayHaveRun) {
+    sql(R"(CREATE TABLE t(p text);
+           CREATE FUNCTION slow_insert(p text) RETURNS int LANGUAGE plpgsql AS $$
+           BEGIN PERFORM pg_sleep(1); INSERT INTO t VALUES (p); RETURN 1; END $$;
+           GRANT INSERT ON t TO tav; GRANT EXECUTE ON FUNCTION slow_insert(text) TO tav;)");
+    test::TcpProxy proxy(server.host(), server.port());
+    ConnectionSettings viaProxy = tavSettings(server, db);
+    viaProxy.port = proxy.port();
+    Connection con(viaProxy);
+    std::thread breaker([&] {
+        if (activeBackend() > 0) proxy.resetClients();
+    });
+    const std::string big(4 << 20, 'y');
+    try {
+        con.exec("select * from slow_insert($1)", {big.c_str()});
+        ADD_FAILURE() << "the link was broken";
+    } catch (const LinkLostError& e) {
+        EXPECT_TRUE(e.requestDelivered()) << e.what();
+    } catch (const Error& e) {
+        ADD_FAILURE() << "a lost link: " << e.what();
+    }
+    breaker.join();
+    std::string rows;
+    for (int i = 0; i < 100 && (rows = scalar("select count(*) from t")) == "0"; ++i)
+        std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(rows, "1");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::test {
+
+// A TCP relay on a free loopback port to a server, for tests of what a program sees when the
+// network misbehaves. Every accepted client gets its own connection to the server; bytes are
+// relayed both ways until the test breaks the links.
+class TcpProxy {
+public:
+    TcpProxy(const std::string& serverHost, int serverPort);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    int port() const { return port_; }
+
+    // From now on at most bytes more go from the clients to the server; past that the relay
+    // stops reading from the clients, which find their sends stalling.
+    void limitUpstream(std::size_t bytes);
+    // Breaks every client's link with a reset, as a lost network does; the server side stays
+    // open and silent, so the server goes on with what it had received.
+    void resetClients();
+    // Bytes relayed from the clients to the server so far.
+    std::size_t upstreamBytes() const { return upstream_.load(); }
+
+private:
+    struct Pair {
+        int client = -1;
+        int server = -1;
+        bool clientGone = false;
+    };
+    void run();
+
+    std::string serverHost_;
+    int serverPort_ = 0;
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> upstream_{0};
+    std::atomic<std::size_t> upstreamLimit_{static_cast<std::size_t>(-1)};
+    std::atomic<bool> reset_{false};
+    std::vector<Pair> pairs_;
+    std::thread thread_;
+};
+
+}  // namespace vantrel::test
