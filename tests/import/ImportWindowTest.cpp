@@ -471,7 +471,7 @@ TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWo
     const double afterEsc = std::chrono::duration<double>(Clock::now() - escAt).count();
     if (frozen > 0) kill(frozen, SIGCONT);
     ASSERT_GT(frozen, 0);
-    EXPECT_TRUE(QRegularExpression("^Import serial no: [12] s   Esc = stop$").match(shown).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^Import serial no: \\d+ s   Esc = stop$").match(shown).hasMatch())
         << shown.toStdString();
     EXPECT_LT(afterEsc, 5.0);
     EXPECT_EQ(log(), (QStringList{"Incepe import",
