@@ -3,7 +3,10 @@
 
 corpus/workbook_load: tiny .xlsx packages, most with stored parts so that the fuzzer sees the
 XML; corpus/workbook_parts: parts separated by the byte 0x01 (sheet1, sharedStrings, styles,
-workbook, sheet2); corpus/formula: formula texts, one per line.
+workbook, sheet2); corpus/sheet_scan: a byte choosing the part (0 a worksheet, 1 shared
+strings) and the part; corpus/formula: formula texts, one per line. The other files of a
+corpus (named by their SHA-1, or regression-*) are what fuzzing runs found and merged; this
+script leaves them as they are.
 """
 import os
 import zipfile
@@ -133,6 +136,31 @@ def write_parts(d):
                           '</c></row>').encode())
 
 
+def write_scan(d):
+    for name, kind, xml in (("corvane", 0, CORVANE), ("formulas", 0, FORMULAS), ("other", 0, OTHER),
+                            ("shared", 1, sst_xml(SHARED))):
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(bytes([kind]) + xml.encode())
+    # Rows of every cell shape the quick scan takes or leaves to the token loop, long enough
+    # that the tiny buffer of fuzzing builds is refilled inside each shape.
+    shapes = ['<c r="A{r}" t="s"><v>1</v></c>', '<c r="B{r}" s="3"><v>-12.5</v></c>',
+              '<c r="C{r}" t="inlineStr"><is><t>plain</t></is></c>', '<c r="D{r}"/>',
+              '<c r="E{r}" t="n"><v>1E+15</v></c>', '<c t="str"><v>a&amp;b</v></c>',
+              '<c r="G{r}"><f>A{r}+1</f></c>', '<c r = "H{r}" ><v>7</v></c>',
+              '<c r="I{r}" t="inlineStr"><is><r><t>ri</t></r><r><t>ch</t></r></is></c>',
+              '<c r="J{r}" t="b"><v>true</v></c>', '<c r="K{r}" t="e"><v>#N/A</v></c>',
+              '<x:c r="L{r}" xmlns:x="urn:x"><x:v>3</x:v></x:c>']
+    rows = "".join(f'<row r="{r}" spans="1:12">' + "".join(s.format(r=r) for s in shapes) + "</row>"
+                   for r in range(1, 12))
+    rows += '<row r="3"><c r="Z3"><v>9</v></c></row><row><c r="B13"/></row>'
+    with open(os.path.join(d, "shapes"), "wb") as f:
+        f.write(b"\x00" + sheet_xml(rows).encode())
+    items = ["<t>plain</t>", '<t xml:space="preserve"> sp </t>', "<t>a&lt;b</t>",
+             "<r><t>ri</t></r><r><t>ch</t></r>", "<t/>", "<t>x</t><rPh><t>y</t></rPh>"] * 30
+    with open(os.path.join(d, "shared_shapes"), "wb") as f:
+        f.write(b"\x01" + sst_xml(items).encode())
+
+
 def write_formulas(d):
     seeds = {
         "arith": "1+2*3^2-4/2&\"x\"\n-A1%\n(A1:B2)\n1=1<>TRUE\n",
@@ -151,7 +179,7 @@ def write_formulas(d):
 
 
 for name, writer in (("workbook_load", write_load), ("workbook_parts", write_parts),
-                     ("formula", write_formulas)):
+                     ("sheet_scan", write_scan), ("formula", write_formulas)):
     # Files named regression-* are inputs the fuzzers found; they are kept as they are.
     d = os.path.join(here, "corpus", name)
     os.makedirs(d, exist_ok=True)

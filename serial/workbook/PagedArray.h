@@ -8,10 +8,17 @@
 
 namespace vantrel::workbook {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds use small pages: inputs cross page boundaries, and runs stay quick.
+inline constexpr unsigned kPageBits = 6;
+#else
+inline constexpr unsigned kPageBits = 16;
+#endif
+
 // An array of trivially copyable values kept in fixed-size pages, so that growing it never
 // copies what is already stored nor leaves more than one page unused: a sheet of millions of
 // cells grows without the doubling peaks of std::vector.
-template <typename T, unsigned PageBits = 16>
+template <typename T, unsigned PageBits = kPageBits>
 class PagedArray {
     static_assert(std::is_trivially_copyable_v<T>);
 

@@ -220,7 +220,8 @@ void SheetReader::storeCell(const CellFields& f) {
         if (++state_.formulaTotal > kMaxFormulas)
             damaged(part_, "the workbook has too many formulas");
         state_.charge(LoadState::kFormulaBytes + f.formula.size());
-        std::string text(f.formula);
+        // Invalid UTF-8 reads as U+FFFD, as in every other text of the file.
+        std::string text(XString::clean(f.formula, formulaScratch_, false));
         if (f.formulaType == "shared") {
             auto it = sharedFormulas_.find(f.sharedIndex);
             if (!text.empty() || it == sharedFormulas_.end()) {
@@ -724,7 +725,7 @@ void SheetReader::run() {
 
     using Token = XmlReader::Token;
     for (;;) {
-        if (inSheetData_ && !inCell && xml_.atTokenBoundary()) scanCells();
+        if (scan_ && inSheetData_ && !inCell && xml_.atTokenBoundary()) scanCells();
         Token t = xml_.next();
         if (t == Token::Eof) break;
         if (t == Token::Text) {

@@ -18,8 +18,10 @@ namespace vantrel::workbook {
 // straight from the reader's buffer (see there) and leaves anything else to the loop.
 class SheetReader {
   public:
-    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet, XmlReader& xml)
-        : state_(state), index_(index), part_(part), sheet_(sheet), xml_(xml) {}
+    // With scan false the token loop reads every element (to compare the two ways).
+    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet,
+                XmlReader& xml, bool scan = true)
+        : state_(state), index_(index), part_(part), sheet_(sheet), xml_(xml), scan_(scan) {}
 
     void run();
 
@@ -83,6 +85,8 @@ class SheetReader {
     const std::string& part_;
     Sheet& sheet_;
     XmlReader& xml_;
+    bool scan_;
+    std::string formulaScratch_;
 
     bool inSheetData_ = false, inRow_ = false;
     long long prevRow_ = -1, prevColumn_ = -1;

@@ -31,7 +31,14 @@ class StringPool {
     std::size_t memoryBytes() const;
 
   private:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing builds: small blocks, so that inputs fill them and reach texts of their own.
+    static constexpr std::size_t kBlockSize = std::size_t{4} << 10;
+    static constexpr std::size_t kRecentSize = 64;
+#else
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+    static constexpr std::size_t kRecentSize = 8192;
+#endif
     // A text longer than this gets a block of its own, so that no block is left mostly empty.
     static constexpr std::size_t kOwnBlock = kBlockSize / 8;
     std::vector<std::vector<char>> blocks_;
@@ -42,7 +49,6 @@ class StringPool {
         std::uint64_t hash = 0;
         std::uint32_t id = 0;  // id + 1, 0 = empty
     };
-    static constexpr std::size_t kRecentSize = 8192;
     std::vector<Recent> recent_;
     std::size_t internCount_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "serial/workbook/LoadState.h"
 #include "serial/workbook/PartValues.h"
 #include "serial/workbook/Relationships.h"
+#include "serial/workbook/SharedStringsReader.h"
 #include "serial/workbook/SheetReader.h"
 #include "serial/workbook/StylesReader.h"
 #include "serial/workbook/XString.h"
@@ -47,13 +48,6 @@ class WorkbookLoader {
     static constexpr int kMaxDefinedNames = 100000;
     int definedNames_ = 0;
     void readSharedStrings(const std::string& part);
-    void scanSharedStrings(XmlReader& xml);
-    // A shared string counts as a cell as well as by its text.
-    void addSharedString(std::string_view raw) {
-        state_.countCell();
-        state_.addText(raw, false);
-        ++state_.sharedCount;
-    }
     void readSheet(int index, const std::string& part, Sheet& sheet);
     void chooseActiveSheet();
 
@@ -170,81 +164,9 @@ void WorkbookLoader::readDefinedName(XmlReader& xml, const std::string& part) {
 }
 
 void WorkbookLoader::readSharedStrings(const std::string& part) {
-    state_.part = &part;
     auto src = zip_.open(part);
     XmlReader xml(*src);
-    std::string text;
-    int phonetic = 0;  // depth inside rPh
-    bool inItem = false, inT = false;
-    for (;;) {
-        if (!inItem && xml.depth() == 1 && xml.atTokenBoundary()) scanSharedStrings(xml);
-        Token t = xml.next();
-        if (t == Token::Eof) break;
-        if (t == Token::Start) {
-            std::string_view n = xml.name();
-            if (n == "si" && xml.depth() == 2) {
-                inItem = true;
-                text.clear();
-            } else if (inItem && n == "rPh") {
-                ++phonetic;
-            } else if (inItem && n == "t" && phonetic == 0) {
-                inT = true;
-            }
-        } else if (t == Token::Text) {
-            if (inT) {
-                if (text.size() + xml.text().size() > kMaxText)
-                    damaged(part, "shared string " + std::to_string(state_.sharedCount) +
-                                      " is longer than " + std::to_string(kMaxText >> 20) + " MiB");
-                text += xml.text();
-            }
-        } else if (t == Token::End) {
-            std::string_view n = xml.name();
-            if (n == "t") {
-                inT = false;
-            } else if (n == "rPh") {
-                --phonetic;
-            } else if (n == "si" && xml.depth() == 1) {
-                inItem = false;
-                addSharedString(text);
-            }
-        }
-    }
-}
-
-// Takes the items of plain text, <si><t>text</t></si> (the t element without attributes or
-// with xml:space), straight from the reader's buffer, and stops at the first item or markup
-// of another shape (rich text, references, comments), which the token loop then reads.
-void WorkbookLoader::scanSharedStrings(XmlReader& xml) {
-    static constexpr std::string_view kPreserve = "<si><t xml:space=\"preserve\">";
-    const char* p = xml.unreadBegin();
-    const char* e = xml.unreadEnd();
-    for (;;) {
-        while (p < e && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
-        bool more = true;  // stopped by the end of the buffer, not by the content
-        const char* text = nullptr;
-        if (e - p >= static_cast<std::ptrdiff_t>(kPreserve.size())) {
-            more = false;
-            if (std::memcmp(p, "<si><t>", 7) == 0)
-                text = p + 7;
-            else if (std::string_view(p, kPreserve.size()) == kPreserve)
-                text = p + kPreserve.size();
-        }
-        if (text) {
-            const char* end = text;
-            while (end < e && *end != '<' && *end != '&' && *end != '\r') ++end;
-            if (e - end < 9) {
-                more = true;
-            } else if (std::memcmp(end, "</t></si>", 9) == 0) {
-                addSharedString(std::string_view(text, static_cast<std::size_t>(end - text)));
-                p = end + 9;
-                continue;
-            }
-        }
-        xml.consumeTo(p);
-        if (!more || !xml.readMore()) return;
-        p = xml.unreadBegin();
-        e = xml.unreadEnd();
-    }
+    SharedStringsReader(state_, part, xml).run();
 }
 
 void WorkbookLoader::readSheet(int index, const std::string& part, Sheet& sheet) {

@@ -18,14 +18,15 @@ std::string_view localName(std::string_view q) {
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzzing builds start from a tiny buffer and read a few bytes at a time, so that tokens
-// and the sheet scanner's shapes are cut by refills at every place inputs can reach.
+// and the sheet scanner's shapes are cut by refills at every place inputs can reach. Reads
+// for a token that is still incomplete grow, so that a long one costs no quadratic time.
 constexpr std::size_t kInitialBuffer = 256;
-std::size_t readSize(std::uint32_t fill, std::size_t room) {
-    return std::min<std::size_t>(room, 1 + fill * 7919u % 61);
+std::size_t readSize(std::uint32_t fill, std::uint32_t stalled, std::size_t room) {
+    return std::min<std::size_t>(room, std::size_t{1 + fill * 7919u % 61} << std::min(stalled, 24u));
 }
 #else
 constexpr std::size_t kInitialBuffer = 256 * 1024;
-std::size_t readSize(std::uint32_t, std::size_t room) { return room; }
+std::size_t readSize(std::uint32_t, std::uint32_t, std::size_t room) { return room; }
 #endif
 
 }  // namespace
@@ -48,7 +49,7 @@ void XmlReader::detectEncoding() {
     detected_ = true;
     const std::size_t want = std::min<std::size_t>(256, buf_.size());
     while (end_ < want) {
-        std::size_t n = source_.read(buf_.data() + end_, readSize(fills_++, want - end_));
+        std::size_t n = source_.read(buf_.data() + end_, readSize(fills_++, 0, want - end_));
         if (n == 0) break;
         end_ += n;
     }
@@ -81,7 +82,12 @@ bool XmlReader::fill(std::size_t keepFrom) {
         if (buf_.size() >= kMaxToken) fail("a tag or text is too long");
         buf_.resize(buf_.size() * 2);
     }
-    std::size_t n = input_->read(buf_.data() + end_, readSize(fills_++, buf_.size() - end_));
+    // Fills that find the reader where the last one left it read for the same token.
+    const std::uint64_t at = consumed_ + pos_;
+    stalled_ = at == lastFillAt_ ? stalled_ + 1 : 0;
+    lastFillAt_ = at;
+    std::size_t n =
+        input_->read(buf_.data() + end_, readSize(fills_++, stalled_, buf_.size() - end_));
     if (n == 0) {
         eof_ = true;
         return false;

@@ -80,7 +80,8 @@ class XmlReader {
     ByteSource* input_;  // source_, or decoder_ over it
     std::unique_ptr<ByteSource> decoder_;
     bool detected_ = false;
-    std::uint32_t fills_ = 0;
+    std::uint32_t fills_ = 0, stalled_ = 0;
+    std::uint64_t lastFillAt_ = ~std::uint64_t{0};
     std::vector<char> buf_;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;

@@ -130,6 +130,10 @@ TEST(WorkbookReader, CellTypesMapAsTheFileStatesThem) {
         {" t=\"n\"/", CellKind::Blank, ""},
         {" t=\"b\"><v>1</v>", CellKind::Boolean, "TRUE"},
         {" t=\"b\"><v>0</v>", CellKind::Boolean, "FALSE"},
+        {" t=\"b\"><v>true</v>", CellKind::Boolean, "TRUE"},
+        {" t=\"b\"><v> TRUE </v>", CellKind::Boolean, "TRUE"},
+        {" t=\"b\"><v>false</v>", CellKind::Boolean, "FALSE"},
+        {" t=\"b\"><v>yes</v>", CellKind::Boolean, "FALSE"},
         {" t=\"e\"><v>#div/0!</v>", CellKind::Error, "#DIV/0!"},
         {" t=\"e\"><v>#N/A</v>", CellKind::Error, "#N/A"},
         {" t=\"e\"><v>#OOPS</v>", CellKind::Text, "#OOPS"},
@@ -144,6 +148,7 @@ TEST(WorkbookReader, CellTypesMapAsTheFileStatesThem) {
         {" t=\"str\"><v>ok\xff\xfe</v>", CellKind::Text, "ok\xEF\xBF\xBD\xEF\xBF\xBD"},
         {" t=\"str\"><v>_xD83D__xDE00_</v>", CellKind::Text, "\xF0\x9F\x98\x80"},
         {" t=\"str\"><v><![CDATA[<raw>]]></v>", CellKind::Text, "<raw>"},
+        {"><f>\"ok\xff\"&amp;\"_x0041_\"</f>", CellKind::Formula, "ok\xEF\xBF\xBD_x0041_"},
     };
     for (const auto& c : cases) {
         std::string cell = std::string("<c r=\"A1\"") + c.cell + (c.cell[std::strlen(c.cell) - 1] == '/' ? ">" : "</c>");
