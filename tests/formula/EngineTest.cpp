@@ -151,7 +151,7 @@ TEST_F(EngineTest, APassPastItsBudgetStopsNamingTheSheetAndCell) {
     } catch (const WorkLimitError& e) {
         EXPECT_EQ(e.sheet, work);
         EXPECT_EQ(e.column, 1);
-        EXPECT_GT(e.row, 100);
+        EXPECT_GT(e.row, 10);
         std::string cell = "B" + std::to_string(e.row + 1);
         EXPECT_EQ(std::string(e.what()), "The workbook is damaged: sheet \"Grea\", cell " + cell +
                                              ": its formulas need more work than the reader allows");

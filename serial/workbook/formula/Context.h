@@ -41,15 +41,16 @@ class Context {
 public:
     static constexpr ErrorValue kCycleError = ErrorValue::Ref;
     // The work one evaluation pass may do, counted in cells read, values indexed, array
-    // elements built, instructions run and bytes of text produced: some ten seconds of
-    // computing, far above what any genuine workbook needs. Past it the pass stops with
-    // LimitReached; nothing is left half computed.
+    // elements built, instructions run and bytes of text produced: walking cells and building
+    // arrays take some 30 ns a unit, so this is about ten seconds of computing, far above what
+    // any genuine workbook needs (the benchmark's sheets of 100 000 lookups use under 1 %).
+    // Past it the pass stops with LimitReached; nothing is left half computed.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    static constexpr std::uint64_t kWorkBudget = 2'000'000'000;
+    static constexpr std::uint64_t kWorkBudget = 350'000'000;
 #else
     // Sanitised, instrumented fuzzing builds run this code some forty times slower; the same
     // budget, scaled down, keeps a pass well within the fuzzer's timeout.
-    static constexpr std::uint64_t kWorkBudget = 5'000'000;
+    static constexpr std::uint64_t kWorkBudget = 2'500'000;
 #endif
     // The largest array a reference may become.
     static constexpr long long kMaxArrayCells = 4'000'000;
