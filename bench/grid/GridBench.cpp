@@ -1,18 +1,30 @@
 // Fills serial_no on a throwaway server with N rows (default 1 000 000; first argument) and
 // prints, in one run, the median of R runs (default 3; second argument) of: the bare libpq
 // fetch of the browser's query (the floor), the time from "Cauta" to the first rows painted, the
-// memory the grid holds beyond the fetched result, and the times of sorting, filtering to one
-// value and grouping by a column, each with the figure it must meet.
+// memory the grid holds beyond the fetched result and the resident memory after reloads, the
+// times of sorting (texts by the collation), filtering (to one value, by a date condition) and
+// grouping by a column, best fit, the find panel's keystrokes and match count, and the export of
+// every row to .xlsx (beside python3-xlsxwriter writing the same rows, when it is installed) and
+// to CSV with the memory it takes, each with the figure it must meet.
+//
+// A third argument "--no-python" leaves out the python3-xlsxwriter run.
 //   cmake --build <build dir> --target run_grid_bench
 #include <libpq-fe.h>
 #include <malloc.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -22,6 +34,7 @@
 
 #include "common/ui/ErrorBox.h"
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridExport.h"
 #include "controls/grid/GridFilterPopup.h"
 #include "controls/grid/GridTableView.h"
 #include "data/u_dmCon.h"
@@ -73,6 +86,18 @@ long long heapBytes() {
     return static_cast<long long>(m.uordblks) + static_cast<long long>(m.hblkhd);
 }
 
+// Resident memory of the process now, and its peak since the last resetPeak(), in bytes.
+long long statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
+    return 0;
+}
+long long residentBytes() { return statusBytes("VmRSS:"); }
+long long peakResidentBytes() { return statusBytes("VmHWM:"); }
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string a, b, c;
@@ -87,6 +112,7 @@ const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool python = !(argc > 3 && std::string(argv[3]) == "--no-python");
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
@@ -154,6 +180,7 @@ int main(int argc, char** argv) {
     const long long heapBefore = heapBytes();
     const Timing firstLoad = measure(cauta);
     const long long heapLoaded = heapBytes() - heapBefore;
+    const long long residentFirst = residentBytes();
     if (!errors.texts().isEmpty() || view->rows().rowCount() != rows) {
         std::fprintf(
             stderr, "load failed: %s\n",
@@ -163,6 +190,7 @@ int main(int argc, char** argv) {
     const std::size_t gridBytes = view->memoryBytes();
     const Timing reload = median(runs, cauta, [&] { view->setCurrentPosition(rows / 2); });
     const bool keptRow = view->rows().positionAt(view->currentIndex()) == rows / 2;
+    const long long residentReloaded = residentBytes();
 
     // 3. Sorting, filtering and grouping the fetched rows, each from the unsorted, unfiltered,
     //    ungrouped view.
@@ -176,6 +204,8 @@ int main(int argc, char** argv) {
         view->setSortLevels({});
         paint();
     };
+    // Each sort from scratch: the result bound again drops the ranks of texts kept from the
+    // sort before.
     auto sortBy = [&](std::vector<grid::SortLevel> levels) {
         return median(
             runs,
@@ -183,7 +213,10 @@ int main(int argc, char** argv) {
                 view->setSortLevels(levels);
                 paint();
             },
-            plain);
+            [&] {
+                plain();
+                view->setResult(view->rows().result());
+            });
     };
     const Timing sortText = sortBy({{articol, false}});
     const Timing sortKeyDesc = sortBy({{serial, true}});
@@ -210,6 +243,17 @@ int main(int argc, char** argv) {
         },
         plain);
     const int condRows = view->rows().rowCount();
+    grid::ColumnFilter dateCond;
+    dateCond.condition = "< " + grid::formatCell(grid::CellKind::Date, "2024-01-10",
+                                                 view->rows().regionalSettings());
+    const Timing filterDate = median(
+        runs,
+        [&] {
+            view->setColumnFilter(data, dateCond);
+            paint();
+        },
+        plain);
+    const int dateRows = view->rows().rowCount();
     const Timing group = median(
         runs,
         [&] {
@@ -255,6 +299,83 @@ int main(int argc, char** argv) {
     const Timing dropDownKey = dropDown(serial);
     const Timing dropDownText = dropDown(articol);
 
+    // 4. Best fit of a column over every row.
+    const Timing fitText = median(runs, [&] { view->bestFit(articol); });
+    const Timing fitKey = median(runs, [&] { view->bestFit(serial); });
+    const Timing fitDate = median(runs, [&] { view->bestFit(data); });
+
+    // 5. The find panel: each keystroke finds the first match and repaints; then the matches
+    //    are counted. Typed from the first row, as a user types into the panel.
+    struct Keystrokes {
+        double slowestWall = 0, slowestCpu = 0;
+        Timing count;
+        int matches = 0;
+    };
+    auto typeInto = [&](const QString& text) {
+        Keystrokes k;
+        view->setFindText(QString());
+        view->moveFirst();
+        for (int n = 1; n <= text.size(); ++n) {
+            const Timing t = measure([&] {
+                view->setFindText(text.left(n));
+                paint();
+            });
+            k.slowestWall = std::max(k.slowestWall, t.wall);
+            k.slowestCpu = std::max(k.slowestCpu, t.cpu);
+        }
+        k.count = measure([&] { k.matches = view->findMatchCount(); });
+        view->setFindText(QString());
+        return k;
+    };
+    const Keystrokes findSerial = typeInto("SN0004217");
+    const QString shownDate = QString::fromStdString(
+        grid::formatCell(grid::CellKind::Date, "2025-03-15", view->rows().regionalSettings()));
+    const Keystrokes findDate = typeInto(shownDate);
+    const Keystrokes findNothing = typeInto("zzq");
+
+    // 6. Export of every row: .xlsx and CSV, with the memory taken on top of what is resident.
+    QTemporaryDir exportDir;
+    std::vector<grid::ExportColumn> exportColumns;
+    for (int c : view->visibleColumns())
+        exportColumns.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
+    auto exportOnce = [&](bool xlsx, long long& extra) {
+        const std::string file =
+            exportDir.filePath(xlsx ? "rows.xlsx" : "rows.csv").toStdString();
+        malloc_trim(0);
+        const long long before = residentBytes();
+        resetPeak();
+        const Timing t = measure([&] {
+            if (xlsx) grid::exportXlsx(view->rows(), exportColumns, file);
+            else grid::exportCsv(view->rows(), exportColumns, file);
+        });
+        extra = peakResidentBytes() - before;
+        return t;
+    };
+    long long xlsxExtra = 0, csvExtra = 0;
+    const Timing exportXlsx = exportOnce(true, xlsxExtra);
+    const long long xlsxSize = QFileInfo(exportDir.filePath("rows.xlsx")).size();
+    const Timing exportCsv = exportOnce(false, csvExtra);
+    const long long csvSize = QFileInfo(exportDir.filePath("rows.csv")).size();
+    // python3-xlsxwriter, constant memory, the same rows and types (its writing alone).
+    Timing pyWrite{-1, -1};
+    std::string pyNote = "(not run)";
+    if (python) {
+        QProcess py;
+        const QString interpreter = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        py.start(interpreter, {VANTREL_SOURCE_DIR "/bench/grid/xlsxwriter_export.py",
+                               QString::number(rows), exportDir.filePath("python.xlsx")});
+        if (py.waitForFinished(-1) && py.exitCode() == 0) {
+            for (const QString& l : QString::fromUtf8(py.readAllStandardOutput()).split('\n')) {
+                const QStringList f = l.split(' ');
+                if (f.size() == 3 && f[0] == "write") pyWrite = {f[1].toDouble(), f[2].toDouble()};
+            }
+            pyNote = "";
+        } else {
+            pyNote = "(python3-xlsxwriter not available: " +
+                     QString::fromUtf8(py.readAllStandardError()).trimmed().left(80).toStdString() + ")";
+        }
+    }
+
     const double perRow = double(gridBytes) / rows;
     const double slowest = std::max(
         {sortText.wall, sortKeyDesc.wall, sortDate.wall, sortTwo.wall, filterOne.wall, group.wall});
@@ -296,5 +417,48 @@ int main(int argc, char** argv) {
     line("filter drop-down of articol, open", dropDownText);
     std::printf("slowest sort, filter or group: %.3f s (target 2 s: %s)\n", slowest,
                 verdict(slowest < 2));
+
+    std::printf("\n");
+    std::printf("%-40s %7.1f MB after the first, %.1f MB after %d more (%.2f x; target 1.1: %s)\n",
+                "resident memory, Cauta again", residentFirst / 1e6, residentReloaded / 1e6, runs,
+                double(residentReloaded) / residentFirst,
+                verdict(residentReloaded <= 1.1 * residentFirst));
+    std::snprintf(buf, sizeof buf, "(target 1 s: %s)", verdict(sortText.wall < 1));
+    line("sort by articol, collation (text)", sortText, buf);
+    std::snprintf(buf, sizeof buf, "(a value a row; target 1 s: %s)", verdict(sortKeyDesc.wall < 1));
+    line("sort by serial_no desc, collation", sortKeyDesc, buf);
+    std::snprintf(buf, sizeof buf, "(%d rows; target 0.2 s: %s)", dateRows, verdict(filterDate.wall < 0.2));
+    line(("filter data_doc_i " + dateCond.condition).c_str(), filterDate, buf);
+    std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitText.wall < 0.5));
+    line("best fit articol, all rows", fitText, buf);
+    std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitKey.wall < 0.5));
+    line("best fit serial_no, all rows", fitKey, buf);
+    std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitDate.wall < 0.5));
+    line("best fit data_doc_i, all rows", fitDate, buf);
+    auto findLines = [&](const char* what, const Keystrokes& k) {
+        std::snprintf(buf, sizeof buf, "(one run each; target 0.1 s: %s)", verdict(k.slowestWall < 0.1));
+        line((std::string("find \"") + what + "\", slowest keystroke").c_str(),
+             Timing{k.slowestWall, k.slowestCpu}, buf);
+        std::snprintf(buf, sizeof buf, "(%d matches; target 0.3 s: %s)", k.matches, verdict(k.count.wall < 0.3));
+        line("  n of N matches counted", k.count, buf);
+    };
+    findLines("SN0004217", findSerial);
+    findLines(shownDate.toStdString().c_str(), findDate);
+    findLines("zzq", findNothing);
+    std::snprintf(buf, sizeof buf, "(one run; %.1f MB file, %.1f MB extra memory; target 100: %s)",
+                  xlsxSize / 1e6, xlsxExtra / 1e6, verdict(xlsxExtra < 100e6));
+    line("export all rows to .xlsx", exportXlsx, buf);
+    if (pyWrite.wall >= 0) {
+        std::snprintf(buf, sizeof buf, "(%.1f x ours by wall, %.1f x by cpu; target 5: %s)",
+                      pyWrite.wall / exportXlsx.wall, pyWrite.cpu / exportXlsx.cpu,
+                      verdict(pyWrite.cpu >= 5 * exportXlsx.cpu));
+        line("  python3-xlsxwriter, same rows, writing", pyWrite, buf);
+    } else {
+        std::printf("  python3-xlsxwriter side by side %s\n", pyNote.c_str());
+    }
+    std::snprintf(buf, sizeof buf, "(one run; %.1f MB file, %.1f MB extra memory; target 2 s: %s)",
+                  csvSize / 1e6, csvExtra / 1e6, verdict(exportCsv.wall < 2));
+    line("export all rows to CSV", exportCsv, buf);
+    std::printf("accessibility: %s\n", QAccessible::isActive() ? "active (a client listens)" : "off");
     return 0;
 }

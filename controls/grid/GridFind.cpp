@@ -1,20 +1,27 @@
 #include "controls/grid/GridFind.h"
 
 #include <bit>
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace vantrel::grid {
 
 namespace {
 
-// The characters a date, time or number column can show, folded.
+// The characters a date, time or number column can show, folded: digits, signs, separators,
+// the literal characters of the date and time patterns (their letters stand for digits), the
+// AM/PM words and the words of special values.
 QString shownAlphabet(CellKind kind, const RegionalSettings& rs) {
     QString s = QStringLiteral("0123456789-+.,: eE");
     s += QString::fromStdString(rs.decimalSeparator);
     if (kind == CellKind::Number || kind == CellKind::Currency)
         s += QStringLiteral("NaNInfinity");
     if (kind == CellKind::Date || kind == CellKind::DateTime || kind == CellKind::Time) {
-        s += QString::fromStdString(rs.shortDateFormat + rs.longTimeFormat + rs.amText + rs.pmText);
+        for (QChar c : QString::fromStdString(rs.shortDateFormat + rs.longTimeFormat))
+            if (!QStringLiteral("dMyHhmsAPap").contains(c)) s += c;
+        s += QString::fromStdString(rs.amText + rs.pmText);
         s += QStringLiteral("infinity BC");
     }
     return s.toCaseFolded();
@@ -57,13 +64,48 @@ GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QSt
 
 bool GridFinder::matches(const Column& c, int row) const {
     const pg::Result& r = rows_->result();
+    if (c.raw) {
+        // A text is never empty where it matches, and null reads as the empty text; texts hold
+        // no zero byte, so the value's end is found without asking for its length.
+        const char* text = PQgetvalue(r.raw(), row, c.field);
+        const std::string_view v(text, std::strlen(text));
+        return mode_ == Mode::Prefix ? text_.prefixOf(v) : text_.in(v);
+    }
     if (r.isNull(row, c.field)) return false;
     const std::string_view v = r.value(row, c.field);
     if (c.kind == CellKind::Check) return v == "t" ? c.trueMatches : c.falseMatches;
     if (c.kind == CellKind::Blob) return true;
-    if (c.raw) return mode_ == Mode::Prefix ? text_.prefixOf(v) : text_.in(v);
+    if (c.kind == CellKind::Date) return dateMatches(v);
     const std::string shown = formatCell(c.kind, v, rows_->regionalSettings());
     return mode_ == Mode::Prefix ? text_.prefixOf(shown) : text_.in(shown);
+}
+
+bool GridFinder::dateMatches(std::string_view raw) const {
+    constexpr int kDays = 146097;  // four hundred years from 1900-01-01
+    auto shownMatches = [&] {
+        const std::string shown = formatCell(CellKind::Date, raw, rows_->regionalSettings());
+        return mode_ == Mode::Prefix ? text_.prefixOf(shown) : text_.in(shown);
+    };
+    auto digits = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (raw[i] < '0' || raw[i] > '9') return -1;
+            v = v * 10 + (raw[i] - '0');
+        }
+        return v;
+    };
+    if (raw.size() != 10 || raw[4] != '-' || raw[7] != '-') return shownMatches();
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 1900 || y >= 2300 || m < 1 || m > 12 || d < 1 || d > 31) return shownMatches();
+    // Days from 1900-01-01, the civil calendar's way.
+    const int yy = y - (m <= 2), era = yy / 400, yoe = yy - era * 400;
+    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int day = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 693901;
+    if (day < 0 || day >= kDays) return shownMatches();
+    if (dayMatches_.empty()) dayMatches_.assign(kDays, -1);
+    int8_t& known = dayMatches_[static_cast<std::size_t>(day)];
+    if (known < 0) known = shownMatches() ? 1 : 0;
+    return known == 1;
 }
 
 bool GridFinder::cellMatches(int row, int column) const {
@@ -96,11 +138,36 @@ int GridFinder::find(int from, bool backward, bool wrap) const {
     return -1;
 }
 
-std::vector<uint64_t> GridFinder::matches(int& count) const {
+int GridFinder::findAmong(const std::vector<uint64_t>& among, int from) const {
+    if (searched_.empty() || from < 0) return -1;
+    for (std::size_t w = static_cast<std::size_t>(from) >> 6; w < among.size(); ++w) {
+        uint64_t bits = among[w];
+        if (w == (static_cast<std::size_t>(from) >> 6)) bits &= ~uint64_t(0) << (from & 63);
+        while (bits) {
+            const int p = static_cast<int>(w * 64) + std::countr_zero(bits);
+            bits &= bits - 1;
+            if (rowMatches(rows_->rowAt(p))) return p;
+        }
+    }
+    return -1;
+}
+
+std::vector<uint64_t> GridFinder::matches(int& count, const std::vector<uint64_t>* among) const {
     const int n = rows_->rowCount();
     std::vector<uint64_t> bits((static_cast<std::size_t>(n) + 63) / 64, 0);
     count = 0;
     if (searched_.empty()) return bits;
+    if (among) {
+        for (std::size_t w = 0; w < among->size() && w < bits.size(); ++w)
+            for (uint64_t b = (*among)[w]; b; b &= b - 1) {
+                const int p = static_cast<int>(w * 64) + std::countr_zero(b);
+                if (rowMatches(rows_->rowAt(p))) {
+                    bits[w] |= uint64_t(1) << (p & 63);
+                    ++count;
+                }
+            }
+        return bits;
+    }
     for (int p = 0; p < n; ++p)
         if (rowMatches(rows_->rowAt(p))) {
             bits[static_cast<std::size_t>(p) >> 6] |= uint64_t(1) << (p & 63);

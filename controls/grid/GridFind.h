@@ -32,8 +32,12 @@ public:
     // The first data position from `from` onwards (backwards: downwards from it) whose row
     // matches, going round past the end when wrap is set; -1 for none.
     int find(int from, bool backward, bool wrap) const;
-    // The matching rows by data position, one bit each; and how many there are.
-    std::vector<uint64_t> matches(int& count) const;
+    // The first data position from `from` onwards among the set bits of `among` whose row
+    // matches; -1 for none.
+    int findAmong(const std::vector<uint64_t>& among, int from) const;
+    // The matching rows by data position, one bit each; and how many there are. With `among`,
+    // only the rows of its set bits are looked at (the matches of a shorter text).
+    std::vector<uint64_t> matches(int& count, const std::vector<uint64_t>* among = nullptr) const;
 
 private:
     struct Column {
@@ -45,12 +49,16 @@ private:
     };
     bool matches(const Column& c, int row) const;
     bool rowMatches(int row) const;
+    bool dateMatches(std::string_view raw) const;
 
     const GridRows* rows_ = nullptr;
     std::vector<int> columns_;
     std::vector<Column> searched_;
     FoldedText text_;
     Mode mode_ = Mode::Contains;
+    // Dates have few distinct values: whether each shown day matches is worked out once, by day
+    // from 1900-01-01 (-1: not yet).
+    mutable std::vector<int8_t> dayMatches_;
 };
 
 // The number of set bits up to and including a position.

@@ -141,7 +141,7 @@ void GridTableView::applySectionVisibility() {
         focusColumn_ = shown.empty() ? -1 : shown.front();
         emit focusedColumnChanged();
     }
-    if (!findText_.isEmpty()) setFindText(findText_);
+    if (!findText_.isEmpty()) rebuildFinder(false);
     updateGeometries();
     viewport()->update();
     footer_->update();
@@ -190,9 +190,11 @@ int GridTableView::bestFitWidth(int c) const {
     for (int ch = 0; ch < 128; ++ch) advance[ch] = fm.horizontalAdvance(QChar(ch));
     const pg::Result& r = rows_.result();
     const bool raw = kind == CellKind::Text || kind == CellKind::Plain;
-    std::vector<std::pair<int, int>> candidates;  // approximate width, row
-    int widest = 0;
-    auto slack = [&] { return 6 + widest / 16; };
+    // The rows of the widest approximate widths, the narrowest of them on top.
+    constexpr std::size_t kCandidates = 64;
+    std::vector<std::pair<int, int>> widest;  // (approximate width, row), a min-heap
+    auto narrower = [](const auto& a, const auto& b) { return a.first > b.first; };
+    int exact = 0;
     std::string scratch;
     for (int p = 0; p < n; ++p) {
         const int row = rows_.rowAt(p);
@@ -202,21 +204,21 @@ int GridTableView::bestFitWidth(int c) const {
             scratch = formatCell(kind, v, regional_);
             v = scratch;
         }
-        int w = 0;
-        if (isAscii(v)) {
-            for (char ch : v) w += advance[static_cast<unsigned char>(ch)];
-        } else {
-            w = fm.horizontalAdvance(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+        if (!isAscii(v)) {
+            exact = std::max(exact, fm.horizontalAdvance(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))));
+            continue;
         }
-        if (w + slack() < widest) continue;
-        widest = std::max(widest, w);
-        candidates.emplace_back(w, row);
-        if (candidates.size() > 4096)
-            std::erase_if(candidates, [&](const auto& cw) { return cw.first + slack() < widest; });
+        int w = 0;
+        for (char ch : v) w += advance[static_cast<unsigned char>(ch)];
+        if (widest.size() == kCandidates && w <= widest.front().first) continue;
+        widest.emplace_back(w, row);
+        std::push_heap(widest.begin(), widest.end(), narrower);
+        if (widest.size() > kCandidates) {
+            std::pop_heap(widest.begin(), widest.end(), narrower);
+            widest.pop_back();
+        }
     }
-    int exact = 0;
-    for (auto [w, row] : candidates)
-        if (w + slack() >= widest) exact = std::max(exact, fm.horizontalAdvance(cellText(row, c)));
+    for (auto [w, row] : widest) exact = std::max(exact, fm.horizontalAdvance(cellText(row, c)));
     return std::max(header, exact + 8);
 }
 
@@ -311,6 +313,7 @@ void GridTableView::afterRowsChanged(int keepRow) {
         incText_.clear();
         incFinder_ = {};
     }
+    findRowsChanged_ = true;
     if (!findText_.isEmpty()) rebuildFinder(false);
     updateGeometries();
     updateScrollBars();
@@ -835,13 +838,34 @@ void GridTableView::moveFocusedColumn(int step) {
 // ---- find panel and incremental search ----
 
 void GridTableView::rebuildFinder(bool moveToFirst) {
-    finder_ = findText_.isEmpty()
-                  ? GridFinder()
-                  : GridFinder(rows_, visibleColumns(), findText_, GridFinder::Mode::Contains);
+    GridFinder next = findText_.isEmpty()
+                          ? GridFinder()
+                          : GridFinder(rows_, visibleColumns(), findText_, GridFinder::Mode::Contains);
+    // A text typed on from the last one over the same rows matches only rows that matched it:
+    // its first match is at or after the last one's, and only those rows need counting.
+    const bool narrower = !next.empty() && !finder_.empty() && !findRowsChanged_ &&
+                          next.columns() == finder_.columns() &&
+                          next.text().folded().startsWith(finder_.text().folded());
+    std::vector<uint64_t> among;
+    int from = 0;
+    if (narrower) {
+        if (findCount_ >= 0) among = std::move(findBits_);
+        else if (!findAmong_.empty()) among = std::move(findAmong_);
+        from = std::max(0, findFirst_);
+    }
+    finder_ = std::move(next);
+    findAmong_ = std::move(among);
     findCount_ = -1;
     findBits_ = {};
+    findRowsChanged_ = false;
+    findFirst_ = -1;
     const int generation = ++findGeneration_;
-    if (moveToFirst && !finder_.empty()) findFrom(0, false);
+    if (moveToFirst && !finder_.empty()) {
+        findFirst_ = findAmong_.empty() ? finder_.find(from, false, false)
+                                        : finder_.findAmong(findAmong_, from);
+        if (findFirst_ < 0) findFirst_ = rows_.rowCount();  // none: a longer text finds none either
+        else goToMatch(findFirst_);
+    }
     viewport()->update();
     emit findChanged();
     // The matches are counted once the first one is painted.
@@ -861,11 +885,15 @@ void GridTableView::setFindText(const QString& text) {
 bool GridTableView::findFrom(int position, bool backward) {
     const int p = finder_.find(position, backward, true);
     if (p < 0) return false;
-    setCurrentPosition(p);
-    const int column = finder_.firstMatch(rows_.rowAt(p));
+    goToMatch(p);
+    return true;
+}
+
+void GridTableView::goToMatch(int position) {
+    setCurrentPosition(position);
+    const int column = finder_.firstMatch(rows_.rowAt(position));
     if (column >= 0) setFocusedColumn(column);
     emit findChanged();
-    return true;
 }
 
 bool GridTableView::findNext() {
@@ -883,7 +911,10 @@ bool GridTableView::findPrevious() {
     return findFrom(p <= 0 ? n - 1 : p - 1, true);
 }
 
-void GridTableView::recountFind() const { findBits_ = finder_.matches(findCount_); }
+void GridTableView::recountFind() const {
+    findBits_ = finder_.matches(findCount_, findAmong_.empty() ? nullptr : &findAmong_);
+    findAmong_ = {};
+}
 
 int GridTableView::findMatchCount() const {
     if (finder_.empty()) return 0;

@@ -221,6 +221,7 @@ private:
     void selectionTouched();
     void rebuildFinder(bool moveToFirst);
     bool findFrom(int position, bool backward);
+    void goToMatch(int position);
     void recountFind() const;
     void paintHighlights(QPainter& p, const QRect& textRect, const QString& shown, int align,
                          const FoldedText& text, bool prefixOnly);
@@ -263,6 +264,9 @@ private:
     mutable int findCount_ = -1;  // -1: not counted yet
     mutable std::vector<uint64_t> findBits_;
     int findGeneration_ = 0;
+    mutable std::vector<uint64_t> findAmong_;  // rows a shorter text matched, to count within
+    int findFirst_ = -1;                       // the search's first match from the top
+    bool findRowsChanged_ = true;
     QString incText_;
     GridFinder incFinder_;
     QWidget* groupByBox_ = nullptr;

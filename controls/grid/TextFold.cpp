@@ -8,16 +8,25 @@ namespace {
 
 inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
-// Offset of a lower-case ASCII needle in an ASCII value, -1 when absent.
+// Offset of a lower-case ASCII needle in an ASCII value, -1 when absent. The first letter is
+// looked for in both cases with memchr.
 std::ptrdiff_t asciiFind(std::string_view hay, std::string_view needle) {
     const std::size_t n = needle.size();
     if (n > hay.size()) return -1;
     const char first = needle[0];
-    for (std::size_t i = 0, last = hay.size() - n; i <= last; ++i) {
-        if (lowerAscii(hay[i]) != first) continue;
+    const char upper = first >= 'a' && first <= 'z' ? char(first - ('a' - 'A')) : first;
+    const char* begin = hay.data();
+    const char* last = begin + (hay.size() - n);
+    for (const char* p = begin; p <= last; ++p) {
+        // The next place the first letter stands, in either case.
+        const char* a = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(last - p) + 1));
+        const char* b = upper == first ? nullptr
+                                       : static_cast<const char*>(std::memchr(p, upper, static_cast<std::size_t>(last - p) + 1));
+        if (!a && !b) return -1;
+        p = !a ? b : !b ? a : std::min(a, b);
         std::size_t k = 1;
-        while (k < n && lowerAscii(hay[i + k]) == needle[k]) ++k;
-        if (k == n) return static_cast<std::ptrdiff_t>(i);
+        while (k < n && lowerAscii(p[k]) == needle[k]) ++k;
+        if (k == n) return p - begin;
     }
     return -1;
 }
