@@ -81,6 +81,12 @@ TEST(CellText, DateSerialsInBothDateSystems) {
         {45366.999999999, false, "16.03.2024"},   // 23:59:59.9999 rounds to the next midnight
         {45366.9999999999, false, "16.03.2024"},  // rounds to 9 decimals first
         {45366.0000000001, false, "15.03.2024"},
+        // A millisecond alone shows the time part, although it shows as 00:00:00.
+        {45366.000000012, false, "15.03.2024 00:00:00"},
+        {45366.000000005, false, "15.03.2024"},  // 0.43 ms: no millisecond
+        // 0.48 ms as written, 0.52 ms once rounded to 9 decimals: a millisecond.
+        {1.0000000056, false, "31.12.1899 00:00:00"},
+        {1.0000000054, false, "31.12.1899"},
         {2958465, false, "31.12.9999"},
         {2958465.99999, false, "31.12.9999 23:59:59"},
         {2958466, false, "(out of range)"},
@@ -113,6 +119,21 @@ TEST(CellText, PatternsUseTheRegionalLetters) {
     t.clear();
     CellText::appendTimeOfDay(t, 0.99999999, rs);
     EXPECT_EQ(t, "23:59:59");
+}
+
+TEST(CellText, TimeOnlyValuesShowTheirFractionOfADayAlsoWhenNegative) {
+    // A negative value counts its fraction back from the day before, as date serials do:
+    // -0.25 is six in the morning, -1.75 six in the evening.
+    const std::vector<std::pair<double, const char*>> cases = {
+        {0.25, "06:00:00"}, {-0.25, "06:00:00"}, {-1.75, "18:00:00"}, {-0.5000115741, "12:00:01"},
+        {-3, "00:00:00"},   {1e300, "00:00:00"},  {-1e-10, "00:00:00"},
+    };
+    RegionalSettings rs;
+    for (const auto& [v, want] : cases) {
+        std::string t;
+        CellText::appendTimeOfDay(t, v, rs);
+        EXPECT_EQ(t, want) << v;
+    }
 }
 
 TEST(NumberFormatClassifier, BuiltInAndCustomCodesAreClassifiedByTheirParts) {

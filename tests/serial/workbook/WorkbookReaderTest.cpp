@@ -307,6 +307,29 @@ TEST(WorkbookReader, StylesGiveDateClassesAndLockedFlags) {
     EXPECT_TRUE(b.cellLocked(0, 5, 5));
 }
 
+TEST(WorkbookReader, DateSystemFollowsWorkbookPrAndTimeOnlyCellsTheirFraction) {
+    struct Case {
+        const char* workbookPr;
+        bool date1904;
+    };
+    const std::vector<Case> cases = {
+        {"<workbookPr date1904=\"1\"/>", true},      {"<workbookPr date1904=\"true\"/>", true},
+        {"<workbookPr date1904=\"0\"/>", false},     {"<workbookPr date1904=\"false\"/>", false},
+        {"<workbookPr defaultThemeVersion=\"1\"/>", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        Workbook b = Workbook::loadFromMemory(
+            XlsxBuilder()
+                .styles("<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/></cellXfs>")
+                .workbookExtra(c.workbookPr)
+                .sheet("S", "<sheetData><row><c s=\"1\"><v>0</v></c><c s=\"2\"><v>-0.25</v></c></row></sheetData>")
+                .bytes());
+        EXPECT_EQ(b.date1904(), c.date1904) << c.workbookPr;
+        EXPECT_EQ(text(b, 0, 0), c.date1904 ? "01.01.1904" : "30.12.1899") << c.workbookPr;
+        EXPECT_EQ(text(b, 0, 1), "06:00:00") << c.workbookPr;
+    }
+}
+
 TEST(WorkbookReader, HostileXmlIsRefused) {
     std::string deep = "<worksheet>";
     for (int i = 0; i < 300; ++i) deep += "<a>";
