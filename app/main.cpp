@@ -19,5 +19,10 @@ int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
     vantrel::ui::substituteMissingFonts();
-    return vantrel::runProgram(vantrel::BuiltInSettings::compiled());
+#ifdef VANTREL_INSTALLED
+    constexpr auto location = vantrel::BuiltInSettings::Location::Installed;
+#else
+    constexpr auto location = vantrel::BuiltInSettings::Location::AsBuilt;
+#endif
+    return vantrel::runProgram(vantrel::BuiltInSettings::compiled(location));
 }

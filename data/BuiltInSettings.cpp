@@ -4,18 +4,21 @@
 
 namespace vantrel {
 
-BuiltInSettings BuiltInSettings::compiled() {
+BuiltInSettings BuiltInSettings::compiled(Location location) {
     BuiltInSettings s;
     s.directoryHost = builtin::directoryHost;
     s.directoryPort = builtin::directoryPort;
     s.companyHost = builtin::companyHost;
-    // The password is stored XOR-ed with a running key; reading the bytes through volatile
-    // keeps the compiler from folding the plain text back into the binary.
-    s.password.resize(sizeof(builtin::encodedPassword) - 1);
-    for (std::size_t i = 0; i + 1 < sizeof(builtin::encodedPassword); ++i)
-        s.password[i] =
-            static_cast<char>(builtin::encodedPassword[i] ^
-                              static_cast<unsigned char>(builtin::passwordKey + i * 167));
+    // Local arrays: the encoded bytes and the key are reached by no symbol of the program, and
+    // the plain text is not made here (the connection decodes it while it connects).
+    const unsigned char encoded[] = VANTREL_ENCODED_PASSWORD;
+    const unsigned char key[] = VANTREL_PASSWORD_KEY;
+    static_assert(sizeof encoded == sizeof key);
+    s.password = pg::Password::fromEncoded(encoded, key, sizeof encoded - 1);
+    s.directorySsl = builtin::directorySsl;
+    s.companySsl = builtin::companySsl;
+    s.rootCertificate =
+        location == Location::Installed ? builtin::rootCertificateInstalled : builtin::rootCertificateGiven;
     return s;
 }
 

@@ -105,7 +105,9 @@ pg::ConnectionSettings companyDefaults(const BuiltInSettings& builtIn) {
     s.database = "tav1";
     s.user = "tav";
     s.password = builtIn.password;
-    s.sslMode = pg::SslMode::Require;
+    // Require until the first sign-in, or the stricter mode the program is built with.
+    s.sslMode = builtIn.companySsl == pg::SslMode::VerifyFull ? pg::SslMode::VerifyFull : pg::SslMode::Require;
+    s.rootCertificate = builtIn.rootCertificate;
     return s;
 }
 
@@ -116,7 +118,10 @@ pg::ConnectionSettings directoryDefaults(const BuiltInSettings& builtIn) {
     s.database = "tav_mob";
     s.user = "tav";
     s.password = builtIn.password;
-    s.sslMode = pg::SslMode::Require;
+    s.sslMode = builtIn.directorySsl;
+    s.rootCertificate = builtIn.rootCertificate;
+    // A server that checks out must also prove it is the one the password goes to.
+    s.channelBinding = builtIn.directorySsl == pg::SslMode::VerifyFull;
     return s;
 }
 
@@ -157,7 +162,9 @@ GridTableViewStyleSheet devExpressStyleSheet() {
 }  // namespace
 
 TdmCon::TdmCon(const BuiltInSettings& builtIn)
-    : conTav(companyDefaults(builtIn), /*disconnectedMode=*/true),
+    : directorySsl(builtIn.directorySsl),
+      companySsl(builtIn.companySsl),
+      conTav(companyDefaults(builtIn), /*disconnectedMode=*/true),
       conTavMob(directoryDefaults(builtIn)),
       dsEmitent(conTav, "dsEmitent",
                 "select * from emitent where emitent = :pEmitent and operator_parola = :pP ;",

@@ -31,8 +31,14 @@ public:
     TdmCon(const TdmCon&) = delete;
     TdmCon& operator=(const TdmCon&) = delete;
 
+    // The TLS modes the sign-in sets: the directory connection's (Require, or VerifyFull
+    // when the program is built with a root certificate) and the company connection's
+    // (Prefer unless built otherwise).
+    const pg::SslMode directorySsl;
+    const pg::SslMode companySsl;
+
     // Company connection: the built-in default server, port 5432, database "tav1", TLS
-    // required until the first sign-in, disconnected mode. The sign-in points it at the
+    // required until the first sign-in (verify-full when built so), disconnected mode. The sign-in points it at the
     // company's database.
     pg::Connection conTav;
     // Directory connection: the built-in directory server, database "tav_mob", TLS required,

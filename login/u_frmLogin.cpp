@@ -128,8 +128,9 @@ void TfrmLogin::Button1Click() {
     // 2.
     dm_.glNumeFirma = company;
 
-    // 3. Look the company up in the directory (TLS required).
-    dm_.conTavMob.setSslMode(pg::SslMode::Require);
+    // 3. Look the company up in the directory (TLS required; verified when the program is
+    //    built with a root certificate).
+    dm_.conTavMob.setSslMode(dm_.directorySsl);
     dsTavMobil.setParam("pNumeFirma", company);
     {
         const pg::Activity activity("Cautare companie");
@@ -148,7 +149,7 @@ void TfrmLogin::Button1Click() {
     dm_.conTav.setHost(dsTavMobil.fieldText("ip"));
     dm_.conTav.setPort(port);
     dm_.conTav.setDatabase(dsTavMobil.fieldText("db_name"));
-    dm_.conTav.setSslMode(pg::SslMode::Prefer);
+    dm_.conTav.setSslMode(dm_.companySsl);  // prefer, unless built otherwise
 
     // 7. The password value: the digest when the company stores digests, else as typed.
     dm_.dsEmitent.close();

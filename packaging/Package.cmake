@@ -28,7 +28,11 @@ add_custom_command(OUTPUT ${_pkg}/changelog.gz ${_pkg}/vantrel.1.gz
                    DEPENDS ${_pkg}/changelog ${CMAKE_SOURCE_DIR}/packaging/vantrel.1 VERBATIM)
 add_custom_target(vantrel_package_files ALL DEPENDS ${_pkg}/changelog.gz ${_pkg}/vantrel.1.gz)
 
-install(TARGETS vantrel RUNTIME DESTINATION bin)
+install(TARGETS vantrel_installed RUNTIME DESTINATION bin)
+if(VANTREL_TLS_ROOT_CERT)
+  # The program reads it from ${VANTREL_PACKAGE_PREFIX}/share/vantrel/root.crt (data/CMakeLists.txt).
+  install(FILES ${VANTREL_TLS_ROOT_CERT} DESTINATION share/vantrel RENAME root.crt)
+endif()
 install(FILES packaging/ro.vantrel.Vantrel.desktop DESTINATION share/applications)
 install(FILES ${_pkg}/ro.vantrel.Vantrel.metainfo.xml DESTINATION share/metainfo)
 install(FILES packaging/vantrel.svg DESTINATION share/icons/hicolor/scalable/apps)
@@ -41,7 +45,7 @@ set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VERSION ${VANTREL_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VANTREL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${VANTREL_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "register of product serial numbers")
 set(CPACK_PACKAGE_DESCRIPTION "Vantrel is a desktop client for a register of product serial numbers kept in

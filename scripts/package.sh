@@ -38,6 +38,10 @@ for path in ./usr/bin/vantrel \
             ./usr/share/doc/vantrel/copyright ./usr/share/doc/vantrel/changelog.gz; do
     grep -qx "$path" <<<"$contents" || fail "$path is missing"
 done
+root_cert=$(sed -n 's/^VANTREL_TLS_ROOT_CERT:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -n "$root_cert" ]; then
+    grep -qx './usr/share/vantrel/root.crt' <<<"$contents" || fail "the root certificate is missing"
+fi
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT

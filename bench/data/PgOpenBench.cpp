@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     // A bare libpq connection with the same settings for the reference figure.
     std::string info = "host=" + settings.host + " port=" + std::to_string(settings.port) +
-                       " dbname=" + db + " user=tav password=" + settings.password +
+                       " dbname=" + db + " user=tav password=" + test::PgServer::tavPassword +
                        " sslmode=prefer";
     std::unique_ptr<PGconn, void (*)(PGconn*)> bare(PQconnectdb(info.c_str()), PQfinish);
     if (PQstatus(bare.get()) != CONNECTION_OK) {

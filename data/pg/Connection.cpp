@@ -1,6 +1,9 @@
 #include "data/pg/Connection.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,25 @@ namespace {
 // would be sent as a client certificate, ~/.pgpass read when there is no password). Each of
 // them is pointed at this path, which cannot exist: the settings are all the program's own.
 constexpr const char* noFile = "/dev/null/none";
+
+const char* sslModeName(SslMode mode) {
+    switch (mode) {
+    case SslMode::Prefer: return "prefer";
+    case SslMode::VerifyFull: return "verify-full";
+    case SslMode::Require: break;
+    }
+    return "require";
+}
+
+// libpq keeps the password it connected with for as long as the connection lives, though it
+// needs it only to authenticate; the program never asks for it again (a lost connection is
+// made anew from the settings), so it is wiped once the start-up is over, made or failed.
+struct ForgetPassword {
+    PGconn* conn;
+    ~ForgetPassword() {
+        if (char* kept = PQpass(conn)) explicit_bzero(kept, std::strlen(kept));
+    }
+};
 
 }  // namespace
 
@@ -101,6 +123,7 @@ void Connection::connect(Waiter& waiter) {
                           "user",
                           "password",
                           "sslmode",
+                          "channel_binding",
                           "gssencmode",
                           "connect_timeout",
                           "keepalives",
@@ -116,12 +139,21 @@ void Connection::connect(Waiter& waiter) {
                           "sslcrl",
                           "passfile",
                           nullptr};
+    // The password in plain text lives only in this buffer until libpq has copied it, and in
+    // libpq's copy until the start-up is over.
+    std::string password;
+    s.password.revealInto(password);
+    struct Wiped {
+        std::string& text;
+        ~Wiped() { wipe(text); }
+    } wiped{password};
     const char* values[] = {s.host.c_str(),
                             port.c_str(),
                             s.database.c_str(),
                             s.user.c_str(),
-                            s.password.c_str(),
-                            s.sslMode == SslMode::Require ? "require" : "prefer",
+                            password.c_str(),
+                            sslModeName(s.sslMode),
+                            s.channelBinding ? "require" : "prefer",
                             "disable",
                             connectTimeout.c_str(),
                             "1",
@@ -131,7 +163,9 @@ void Connection::connect(Waiter& waiter) {
                             userTimeout.c_str(),
                             "UTF8",
                             "vantrel",
-                            noFile,
+                            s.sslMode == SslMode::VerifyFull && !s.rootCertificate.empty()
+                                ? s.rootCertificate.c_str()
+                                : noFile,
                             noFile,
                             noFile,
                             noFile,
@@ -139,6 +173,8 @@ void Connection::connect(Waiter& waiter) {
                             nullptr};
     std::unique_ptr<PGconn, Finish> conn(PQconnectStartParams(keys, values, 0));
     if (!conn) throw ConnectError("out of memory");
+    wipe(password);  // libpq has its own copy now
+    const ForgetPassword forget{conn.get()};
     if (PQstatus(conn.get()) == CONNECTION_BAD)
         throw ConnectError(connectionMessage(PQerrorMessage(conn.get())));
 

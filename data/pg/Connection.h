@@ -8,28 +8,39 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "data/pg/Password.h"
 #include "data/pg/Result.h"
 #include "data/pg/Wait.h"
 
 namespace vantrel::pg {
 
-// TLS mode of a connection. Neither mode checks the server's certificate.
-//   Require: the connection fails unless the server accepts TLS.
-//   Prefer:  TLS when the server accepts it, else an unencrypted connection.
-enum class SslMode { Require, Prefer };
+// TLS mode of a connection.
+//   Require:    the connection fails unless the server accepts TLS; its certificate is not
+//               checked.
+//   Prefer:     TLS when the server accepts it, else an unencrypted connection; nothing is
+//               checked.
+//   VerifyFull: TLS, and the server's certificate must chain to the connection's root
+//               certificate and name the host connected to.
+enum class SslMode { Require, Prefer, VerifyFull };
 
 struct ConnectionSettings {
     std::string host;
     int port = 0;  // 0 means the PostgreSQL default port, 5432
     std::string database;
     std::string user;
-    std::string password;
+    Password password;  // kept encoded; decoded only while connecting
     SslMode sslMode = SslMode::Require;
     // Bounds on how long a silent or vanished server can hold the program: the whole
     // connection start-up (libpq treats values below 2 as 2), and how long sent data may stay
     // unacknowledged or an idle link may stay unanswered once connected.
     int connectTimeoutSeconds = 10;
     int linkTimeoutSeconds = 30;
+    // The PEM file the server's certificate is checked against under VerifyFull (read by libpq
+    // at each connect; the user's own files and libpq's environment are never read).
+    std::string rootCertificate = {};
+    // Requires SCRAM authentication bound to the TLS channel, so that a server that is not the
+    // one the password was made for cannot take it, nor ask for it in clear.
+    bool channelBinding = false;
 
     bool operator==(const ConnectionSettings&) const = default;
 };

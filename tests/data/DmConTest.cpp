@@ -100,13 +100,52 @@ TEST(DmCon, StartsWithBuiltInSettingsAndConnectsNothing) {
     EXPECT_THROW(dm.field("dsEunope"), Error);
 }
 
+TEST(DmCon, TlsOfBothConnectionsAsBuilt) {
+    using pg::SslMode;
+    struct Case {
+        std::string rootCertificate;
+        SslMode directory, company;
+        SslMode companyBeforeSignIn;
+    } cases[] = {
+        {"", SslMode::Require, SslMode::Prefer, SslMode::Require},  // the defaults
+        {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::Prefer, SslMode::Require},
+        {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::Require, SslMode::Require},
+        {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::VerifyFull, SslMode::VerifyFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rootCertificate + " " + std::to_string(static_cast<int>(c.company)));
+        BuiltInSettings builtIn{"dir.example", 6543, "company.example", "pw"};
+        builtIn.rootCertificate = c.rootCertificate;
+        builtIn.directorySsl = c.directory;
+        builtIn.companySsl = c.company;
+        TdmCon dm(builtIn);
+        EXPECT_EQ(dm.directorySsl, c.directory);
+        EXPECT_EQ(dm.companySsl, c.company);
+        EXPECT_EQ(dm.conTavMob.settings().sslMode, c.directory);
+        EXPECT_EQ(dm.conTavMob.settings().channelBinding, c.directory == SslMode::VerifyFull);
+        EXPECT_EQ(dm.conTavMob.settings().rootCertificate, c.rootCertificate);
+        EXPECT_EQ(dm.conTav.settings().sslMode, c.companyBeforeSignIn);
+        EXPECT_FALSE(dm.conTav.settings().channelBinding);
+    }
+    // The program as installed reads the root certificate where the package puts it.
+    const BuiltInSettings installed = BuiltInSettings::compiled(BuiltInSettings::Location::Installed);
+    EXPECT_TRUE(installed.rootCertificate.empty() || installed.rootCertificate == "/usr/share/vantrel/root.crt")
+        << installed.rootCertificate;
+}
+
 TEST(DmCon, ThePasswordIsBuiltInEncoded) {
     std::string expected = VANTREL_TEST_BUILT_IN_PASSWORD;
-    EXPECT_EQ(BuiltInSettings::compiled().password, expected);
-    if (expected.size() < 4) GTEST_SKIP() << "no built-in password to look for";
+    std::string revealed;
+    BuiltInSettings::compiled().password.revealInto(revealed);
+    EXPECT_EQ(revealed, expected);
     std::ifstream in(VANTREL_TEST_DATA_LIBRARY, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
+    // No object of the library is named after the password (what a reader of an unstripped
+    // program would look for).
+    for (const char* name : {"ncodedPassword", "asswordKey", "builtin8password"})
+        EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+    if (expected.size() < 4) GTEST_SKIP() << "no built-in password to look for";
     EXPECT_EQ(bytes.find(expected), std::string::npos);
 }
 

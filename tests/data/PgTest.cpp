@@ -365,7 +365,7 @@ TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
 
     const ConnectionSettings s = tavSettings(PgServer::tls(), "postgres");
     const std::string info = "host=" + s.host + " port=" + std::to_string(s.port) +
-                             " dbname=postgres user=tav sslmode=require password=" + s.password;
+                             " dbname=postgres user=tav sslmode=require password=" + PgServer::tavPassword;
     {  // What a bare libpq connection makes of them.
         std::unique_ptr<PGconn, void (*)(PGconn*)> bare(PQconnectdb(info.c_str()), PQfinish);
         EXPECT_NE(std::string(PQerrorMessage(bare.get())).find("certificate verify failed"),

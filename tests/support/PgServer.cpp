@@ -45,7 +45,7 @@ PgServer& PgServer::plain() {
     return server;
 }
 
-PgServer::PgServer(bool tls) {
+PgServer::PgServer(bool tls) : tls_(tls) {
     char tmpl[] = "/tmp/vantrel-pg-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = std::string(tmpl) + "/server";
@@ -62,6 +62,8 @@ PgServer::~PgServer() {
                  " >/dev/null 2>&1; rmdir " + quoteShell(parent) + " 2>/dev/null")
                     .c_str());
 }
+
+std::string PgServer::certificateFile() const { return tls_ ? dir_ + "/server.crt" : std::string(); }
 
 std::string PgServer::adminConninfo(const std::string& db) const {
     return "host=" + host_ + " port=" + std::to_string(port_) + " user=postgres dbname=" + db +

@@ -16,6 +16,9 @@ public:
     static PgServer& plain();
 
     int port() const { return port_; }
+    // The server's self-signed certificate (PEM), valid for 127.0.0.1 and localhost; a client
+    // that takes it as its root certificate can verify the server. Empty without TLS.
+    std::string certificateFile() const;
     const std::string& host() const { return host_; }
 
     // libpq connection string for a superuser connection to db.
@@ -34,6 +37,7 @@ public:
 private:
     explicit PgServer(bool tls);
     std::string dir_;
+    bool tls_ = false;
     std::string host_ = "127.0.0.1";
     int port_ = 0;
 };

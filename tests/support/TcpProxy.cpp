@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace vantrel::test {
@@ -39,8 +40,8 @@ void resetAndClose(int fd) {
 
 }  // namespace
 
-TcpProxy::TcpProxy(const std::string& serverHost, int serverPort)
-    : serverHost_(serverHost), serverPort_(serverPort) {
+TcpProxy::TcpProxy(const std::string& serverHost, int serverPort, Tls tls)
+    : serverHost_(serverHost), serverPort_(serverPort), tls_(tls) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -78,6 +79,28 @@ void TcpProxy::resetClients() {
     while (reset_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+std::string TcpProxy::refuseEncryption(int client) {
+    constexpr std::uint32_t sslRequest = 80877103, gssEncRequest = 80877104;
+    for (;;) {
+        unsigned char head[8];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const ssize_t n = read(client, head + got, sizeof head - got);
+            if (n <= 0) return {};
+            got += static_cast<std::size_t>(n);
+        }
+        auto word = [&](int at) {
+            return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 |
+                   std::uint32_t(head[at + 2]) << 8 | head[at + 3];
+        };
+        const std::uint32_t code = word(4);
+        if (word(0) != 8 || (code != sslRequest && code != gssEncRequest))
+            return std::string(reinterpret_cast<char*>(head), sizeof head);
+        if (code == sslRequest) ++refusedTls_;
+        if (write(client, "N", 1) != 1) return {};
+    }
+}
+
 void TcpProxy::run() {
     char buffer[65536];
     while (!stop_) {
@@ -101,11 +124,18 @@ void TcpProxy::run() {
         if (fds[1].revents & POLLIN) {
             const int client = accept(listener_, nullptr, nullptr);
             if (client >= 0) {
-                const int server = connectTo(serverHost_, serverPort_);
-                if (server < 0)
+                // (Refusing TLS reads the client's first message here; libpq sends it at once.)
+                const std::string first = tls_ == Tls::Refuse ? refuseEncryption(client) : "-";
+                const int server = first.empty() ? -1 : connectTo(serverHost_, serverPort_);
+                if (server >= 0 && tls_ == Tls::Refuse &&
+                    write(server, first.data(), first.size()) != static_cast<ssize_t>(first.size())) {
+                    close(server);
                     close(client);
-                else
+                } else if (server < 0) {
+                    close(client);
+                } else {
                     pairs_.push_back({client, server, false});
+                }
             }
         }
         for (std::size_t i = 0; i < pairs_.size() && 2 + 2 * i + 1 < fds.size(); ++i) {

@@ -14,7 +14,13 @@ namespace vantrel::test {
 // relayed both ways until the test breaks the links.
 class TcpProxy {
 public:
-    TcpProxy(const std::string& serverHost, int serverPort);
+    // Relay: every byte goes through as it is. RefuseTls: the relay answers a PostgreSQL
+    // client's TLS (and GSSAPI encryption) request with "N", as a server without TLS does, and
+    // relays the rest unencrypted: what a man in the middle does to strip TLS from a
+    // connection that only prefers it.
+    enum class Tls { Relay, Refuse };
+
+    TcpProxy(const std::string& serverHost, int serverPort, Tls tls = Tls::Relay);
     ~TcpProxy();
     TcpProxy(const TcpProxy&) = delete;
     TcpProxy& operator=(const TcpProxy&) = delete;
@@ -29,6 +35,8 @@ public:
     void resetClients();
     // Bytes relayed from the clients to the server so far.
     std::size_t upstreamBytes() const { return upstream_.load(); }
+    // TLS requests refused so far (Tls::Refuse).
+    int refusedTlsRequests() const { return refusedTls_.load(); }
 
 private:
     struct Pair {
@@ -37,9 +45,14 @@ private:
         bool clientGone = false;
     };
     void run();
+    // Answers the client's encryption requests with "N"; returns the first other message
+    // (its 8 first bytes) for the server, or an empty text when the client went away.
+    std::string refuseEncryption(int client);
 
     std::string serverHost_;
     int serverPort_ = 0;
+    Tls tls_ = Tls::Relay;
+    std::atomic<int> refusedTls_{0};
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};

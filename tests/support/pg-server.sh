@@ -3,7 +3,7 @@
 #   pg-server.sh start DIR [--no-tls]   initialise and start a server in DIR; prints its port
 #   pg-server.sh stop DIR               stop it and remove DIR
 # The server listens on a free loopback port. With TLS (the default) it uses a self-signed
-# certificate made here. The superuser "postgres" connects from loopback without a password;
+# certificate made here (DIR/server.crt). The superuser "postgres" connects from loopback without a password;
 # every other role authenticates with scram-sha-256 (over TLS or plain, as the client asks).
 set -euo pipefail
 cmd=${1:?start|stop}
@@ -25,7 +25,10 @@ start)
     "${as_pg[@]}" "$pgbin/initdb" -D "$dir/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
         -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     if [ "$tls" = on ]; then
+        # Names the loopback address too, so that a client that checks the certificate
+        # against its own copy (sslmode=verify-full) accepts it for 127.0.0.1.
         openssl req -x509 -newkey rsa:2048 -nodes -days 3 -subj /CN=localhost \
+            -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
             -keyout "$dir/server.key" -out "$dir/server.crt" >/dev/null 2>&1
         chmod 600 "$dir/server.key"
         [ "$(id -u)" = 0 ] && chown postgres: "$dir/server.key" "$dir/server.crt"

@@ -1,0 +1,145 @@
+// TLS of the sign-in as the program may be built: the directory connection verified against a
+// root certificate (verify-full with channel binding), the company connection in each of its
+// modes, against the real server, a server with another certificate and a proxy that strips
+// TLS.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/ui/ApplicationName.h"
+#include "common/ui/ErrorBox.h"
+#include "data/u_dmCon.h"
+#include "login/u_frmLogin.h"
+#include "tests/app/QtApp.h"
+#include "tests/login/SignInDatabases.h"
+#include "tests/support/TcpProxy.h"
+
+using namespace vantrel;
+using test::PgServer;
+
+namespace {
+
+class SignInTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::qtApp();
+        const PgServer& s = PgServer::tls();
+        directoryDb = test::createDirectory(s);
+        companyDb = test::createCompany(s, ui::applicationName().toStdString());
+        test::registerCompany(s, directoryDb, "Firma", s, companyDb);
+        // A certificate of the same name from someone else: what a rogue server presents.
+        otherCertDir = new QTemporaryDir;
+        otherCert = otherCertDir->path().toStdString() + "/other.crt";
+        const std::string command =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+            "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+            otherCertDir->path().toStdString() + "/other.key' -out '" + otherCert + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { delete otherCertDir; }
+
+    // One run of a program built with these TLS settings, its directory at directoryHost:port.
+    struct Run {
+        Run(BuiltInSettings builtIn, const std::string& directoryDb) : dm(builtIn) {
+            dm.conTavMob.setDatabase(directoryDb);
+            dialog = std::make_unique<TfrmLogin>(dm);
+            dialog->show();
+        }
+        QStringList press(const char* company) {
+            dialog->findChild<QLineEdit*>("Edit1")->setText(company);
+            dialog->findChild<QLineEdit*>("Edit2")->setText("dan");
+            dialog->findChild<QLineEdit*>("Edit3")->setText("dan123");
+            dialog->setResult(QDialog::Rejected);
+            ui::ErrorRecorder recorder;
+            dialog->findChild<QPushButton*>("Button1")->click();
+            return recorder.texts();
+        }
+        bool accepted() const { return dialog->result() == QDialog::Accepted; }
+        TdmCon dm;
+        std::unique_ptr<TfrmLogin> dialog;
+    };
+
+    static BuiltInSettings built(const std::string& rootCertificate, pg::SslMode company) {
+        BuiltInSettings b = test::builtInFor(PgServer::tls());
+        b.rootCertificate = rootCertificate;
+        b.directorySsl = rootCertificate.empty() ? pg::SslMode::Require : pg::SslMode::VerifyFull;
+        b.companySsl = company;
+        return b;
+    }
+
+    static inline std::string directoryDb, companyDb, otherCert;
+    static inline QTemporaryDir* otherCertDir = nullptr;
+    test::TemporaryConfigHome configHome;
+};
+
+TEST_F(SignInTls, TheDirectoryIsVerifiedAgainstTheBuiltInRootCertificate) {
+    const std::string right = PgServer::tls().certificateFile();
+    {
+        Run run(built(right, pg::SslMode::Prefer), directoryDb);
+        EXPECT_TRUE(run.press("Firma").isEmpty());
+        EXPECT_TRUE(run.accepted());
+        EXPECT_TRUE(run.dm.conTavMob.sslInUse());
+        EXPECT_EQ(std::string(PQsslAttribute(run.dm.conTavMob.native(), "protocol")).substr(0, 4), "TLSv");
+    }
+    {
+        Run run(built(otherCert, pg::SslMode::Prefer), directoryDb);
+        const QStringList shown = run.press("Firma");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_NE(shown[0].indexOf("certificate verify failed"), -1) << shown[0].toStdString();
+        EXPECT_FALSE(run.accepted());
+        EXPECT_FALSE(run.dm.conTavMob.isConnected());
+    }
+    {
+        // A root certificate that is not there is libpq's error too, never an unchecked link.
+        Run run(built(otherCert + ".missing", pg::SslMode::Prefer), directoryDb);
+        const QStringList shown = run.press("Firma");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_NE(shown[0].indexOf("root certificate file"), -1) << shown[0].toStdString();
+        EXPECT_FALSE(run.accepted());
+    }
+}
+
+TEST_F(SignInTls, AProxyThatRefusesTlsIsRefusedUnlessTheCompanyOnlyPrefersTls) {
+    const PgServer& server = PgServer::tls();
+    test::TcpProxy proxy(server.host(), server.port(), test::TcpProxy::Tls::Refuse);
+    // The company's server as the directory gives it: behind the proxy.
+    server.exec(directoryDb, "insert into m_firma (nume_firma, ip, port, db_name, activ, m_site) values "
+                             "('Firma Proxy', '" + server.host() + "', " + std::to_string(proxy.port()) +
+                             ", '" + companyDb + "', true, false);");
+    const std::string right = server.certificateFile();
+    struct Case {
+        pg::SslMode company;
+        bool signsIn;
+    } cases[] = {{pg::SslMode::Prefer, true}, {pg::SslMode::Require, false}, {pg::SslMode::VerifyFull, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.company));
+        Run run(built(right, c.company), directoryDb);
+        const QStringList shown = run.press("Firma Proxy");
+        EXPECT_EQ(run.accepted(), c.signsIn);
+        if (c.signsIn) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join("|").toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_NE(shown[0].indexOf("server does not support SSL, but SSL was required"), -1)
+                << shown[0].toStdString();
+            EXPECT_EQ(run.dm.glUser, "");
+        }
+    }
+    EXPECT_GE(proxy.refusedTlsRequests(), 3);
+
+    // The directory behind the proxy is refused even as built by default (require).
+    BuiltInSettings viaProxy = built("", pg::SslMode::Prefer);
+    viaProxy.directoryHost = server.host();
+    viaProxy.directoryPort = proxy.port();
+    Run run(viaProxy, directoryDb);
+    const QStringList shown = run.press("Firma");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_NE(shown[0].indexOf("server does not support SSL, but SSL was required"), -1) << shown[0].toStdString();
+}
+
+}  // namespace
