@@ -86,6 +86,8 @@ TEST(Password, NoPlainCopyOutlivesTheConnection) {
     const std::string needle = masked(PgServer::tavPassword);
     const PgServer& server = PgServer::tls();
     const std::string db = server.createDatabase("pw");
+    // Copies the test program itself made earlier (the role's creation) may still lie in freed
+    // memory: none may be added.
     const int before = plainCopies(needle);
     ASSERT_GE(before, 0);
     {
@@ -94,11 +96,11 @@ TEST(Password, NoPlainCopyOutlivesTheConnection) {
         s.open();
         EXPECT_LE(plainCopies(needle) - before, 1);
         con.close();
-        EXPECT_EQ(plainCopies(needle) - before, 0);
+        EXPECT_LE(plainCopies(needle) - before, 0);
 
         Connection wrong(test::tavSettings(server, "no_such_database"));
         EXPECT_THROW(wrong.connect(), ConnectError);
-        EXPECT_EQ(plainCopies(needle) - before, 0);
+        EXPECT_LE(plainCopies(needle) - before, 0);
     }
 }
 
