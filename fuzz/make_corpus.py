@@ -113,7 +113,7 @@ def write_load(d):
              ("C", "", sheet_xml('<row r="1"><c r="B1" t="d"><v>2024-01-01</v></c></row>',
                                  before='<sheetViews><sheetView tabSelected="1"/></sheetViews>'))],
             workbook_extra='<bookViews><workbookView activeTab="7"/></bookViews>')
-    # A column of formulas, each summing the whole column: past the work limit of a pass.
+    # A column of formulas, each summing the whole column (once: the rest reuse the column's totals).
     rows = ['<row><c><v>1</v></c><c><f t="shared" si="0">SUM(A:A)</f></c></row>']
     rows += ['<row><c><v>1</v></c><c><f t="shared" si="0"/></c></row>'] * 4999
     package(os.path.join(d, "formula_column.xlsx"), [("S", "", sheet_xml("".join(rows)))],
