@@ -246,9 +246,9 @@ Result Connection::exec(const std::string& sql, const std::vector<const char*>& 
         connect(scope.waiter());
         try {
             return run(sql, values, scope.waiter());
-        } catch (const LinkLostError&) {
+        } catch (const LinkLostError& e) {
             conn_.reset();
-            if (attempt > 0 || fresh || !options.readOnly) throw;
+            if (attempt > 0 || fresh || !options.readOnly || e.stopped()) throw;
             // A read on a connection that had been open a while: once more on a new one.
         }
     }
@@ -329,7 +329,7 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
         }
         if (cancel.sent()) {
             conn_.reset();
-            throw LinkLostError(canceledMessage, flushed);
+            throw LinkLostError(canceledMessage, flushed, true);
         }
         cancel.send(c);
         giveUpAt = Clock::now() + cancelGrace;
@@ -343,7 +343,7 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
     const auto checkGiveUp = [&] {
         if (Clock::now() >= giveUpAt) {
             conn_.reset();
-            throw LinkLostError(canceledMessage, flushed);
+            throw LinkLostError(canceledMessage, flushed, true);
         }
     };
 

@@ -56,15 +56,18 @@ public:
 // stopped a statement and the server did not confirm the stop in time.
 class LinkLostError : public Error {
 public:
-    LinkLostError(const std::string& message, bool requestDelivered)
-        : Error(message), requestDelivered_(requestDelivered) {}
+    LinkLostError(const std::string& message, bool requestDelivered, bool stopped = false)
+        : Error(message), requestDelivered_(requestDelivered), stopped_(stopped) {}
     // The whole statement had been sent before the link was lost, so the server may have run
     // it to its end; false means the server never had it whole, or said it gave it up, and
     // nothing of it stays.
     bool requestDelivered() const { return requestDelivered_; }
+    // The program gave the link up itself, after the user stopped the statement.
+    bool stopped() const { return stopped_; }
 
 private:
     bool requestDelivered_;
+    bool stopped_;
 };
 
 // How one statement is run.

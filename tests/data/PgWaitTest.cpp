@@ -193,12 +193,16 @@ TEST_F(PgWaitTest, AStopTheFrozenServerCannotConfirmGivesTheLinkUpWithinTheGrace
         frozen = activeBackend();
         if (frozen > 0) kill(frozen, SIGSTOP);
     };
+    waiter.stops = 0;
+    con.exec("select 1", {});  // an open connection: a read that loses it would run again
+    waiter.stops = 1;
     try {
-        con.exec("select pg_sleep(60)", {});
+        con.exec("select pg_sleep(60)", {}, CallOptions{.readOnly = true, .what = "sleep"});
         ADD_FAILURE() << "the statement should have been stopped";
     } catch (const LinkLostError& e) {
         EXPECT_EQ(std::string(e.what()), canceledMessage);
         EXPECT_TRUE(e.requestDelivered());
+        EXPECT_TRUE(e.stopped()) << "a stopped read is not run again";
     } catch (const Error& e) {
         ADD_FAILURE() << "a frozen server cannot answer: " << e.what();
     }
