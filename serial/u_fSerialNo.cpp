@@ -94,6 +94,12 @@ bool comparable(const pg::Result& r, int column) {
     }
 }
 
+pg::CallOptions readOnly() {
+    pg::CallOptions options;
+    options.readOnly = true;
+    return options;
+}
+
 struct GridColumnSpec {
     int TfSerialNo::*member;
     const char* field;
@@ -208,7 +214,7 @@ std::vector<int> TfSerialNo::keyColumns(const pg::Result& result) {
             pg::Result key = dm_.conTav.exec(
                 "select array_to_string(indkey, ' ') from pg_index where indrelid = $1::oid and "
                 "indisprimary",
-                {tableText.c_str()}, pg::CallOptions{.readOnly = true, .what = {}});
+                {tableText.c_str()}, readOnly());
             if (key.rowCount() > 0) {
                 std::istringstream in{std::string(key.value(0, 0))};
                 for (int n; in >> n;) attnums.push_back(n);

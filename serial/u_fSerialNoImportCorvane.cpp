@@ -125,7 +125,9 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
         const pg::Activity activity(importActivity);
         dsImport_.setParam("pEmitent", dm_.glUser);
         dsImport_.setParam("pJson", std::move(json));
-        dsImport_.execute();
+        // The payload is dropped as soon as libpq has its copy: the server may work on it a
+        // long while.
+        dsImport_.executeDroppingValues();
         appendLog("Sfarsit import");
     } catch (const pg::LinkLostError& e) {
         // The link broke once the server had every row: it may well have finished.
@@ -135,7 +137,7 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
     } catch (const std::exception& e) {
         appendLog("Eroare = " + QString::fromUtf8(e.what()));
     }
-    // The payload of a large sheet is big; the statement need not keep it until the next press.
+    // A call that failed before sending still holds it.
     dsImport_.setParamNull("pJson");
 }
 

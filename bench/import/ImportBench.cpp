@@ -14,11 +14,14 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/RegionalSettings.h"
+#include "common/ui/BusyWaiter.h"
 #include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
 #include "data/u_dmCon.h"
@@ -40,6 +43,27 @@ double peakMiB() {
     return usage.ru_maxrss / 1024.0;
 }
 
+// Resident and peak resident memory from /proc (the peak can be reset, getrusage's cannot).
+double procMiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kib = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kib = std::atof(line + n + 1);
+    std::fclose(f);
+    return kib / 1024;
+}
+
+// Starts a new peak from the memory resident now.
+void resetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -58,6 +82,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ui::ProgramWaiter waiter;  // calls wait as in the program: a local event loop
 
     test::PgServer& server = test::PgServer::tls();
     const std::string db = server.createDatabase("bench");
@@ -102,10 +127,20 @@ int main(int argc, char** argv) {
 
         // The window's own path first, so that the peak memory after it is the window's.
         emptyRegister();
+        const double model = procMiB("VmRSS:");
+        resetPeak();
+        // While the server works, the program waits in its event loop: sample what it holds.
+        double waiting = 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout,
+                         [&] { waiting = std::max(waiting, procMiB("VmRSS:")); });
+        sampler.start(100);
         t = Clock::now();
         window.ButtonImportaClick();
+        sampler.stop();
         const QStringList log = window.Memo1()->toPlainText().split('\n');
         report("Importa (payload + call)", seconds(t), log.back().left(60).toStdString());
+        const double importaPeak = procMiB("VmHWM:");
 
         // The same work in stages.
 
@@ -115,6 +150,14 @@ int main(int argc, char** argv) {
         const double payload = seconds(t);
         report("payload", payload,
                std::to_string(json.size() / 1048576.0).substr(0, 6) + " MiB JSON");
+        const double payloadMiB = json.size() / 1048576.0;
+        std::printf(
+            "  memory: %.1f MiB resident with the workbook loaded; Importa's peak %.1f MiB, "
+            "%.2f payloads above it (for a moment two: libpq copies the payload into its own "
+            "buffer before the program drops its own); while the server works %.1f MiB, "
+            "%.2f payloads above it (target: at most 1)\n",
+            model, importaPeak, (importaPeak - model) / payloadMiB, waiting,
+            (waiting - model) / payloadMiB);
 
         // Sending the text alone: what the call adds to the function's own work.
         pg::Statement sendOnly(dm.conTav, "sendOnly", "SELECT length(:pjson)");

@@ -245,7 +245,7 @@ Result Connection::exec(const std::string& sql, const std::vector<const char*>& 
         const bool fresh = conn_ == nullptr;
         connect(scope.waiter());
         try {
-            return run(sql, values, scope.waiter());
+            return run(sql, values, scope.waiter(), options.sent);
         } catch (const LinkLostError& e) {
             conn_.reset();
             if (attempt > 0 || fresh || !options.readOnly || e.stopped()) throw;
@@ -297,7 +297,7 @@ private:
 }  // namespace
 
 Result Connection::run(const std::string& sql, const std::vector<const char*>& values,
-                       Waiter& waiter) {
+                       Waiter& waiter, const std::function<void()>& sent) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     PGconn* c = conn_.get();
@@ -316,6 +316,7 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
         if (PQstatus(c) != CONNECTION_OK) throw lost(message);
         throw Error(message);
     }
+    if (sent) sent();
 
     CancelRequest cancel;
     Clock::time_point giveUpAt = Clock::time_point::max();

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ struct CallOptions {
     // What the user is told is being done while the statement runs (the current activity,
     // else this text, else nothing).
     std::string what;
+    // Called once libpq holds its own copy of the statement and its values, before the
+    // answer is awaited: the caller may free large values then. Not with readOnly, whose
+    // second run needs the values again.
+    std::function<void()> sent;
 };
 
 // One PostgreSQL connection with its settings. Not copyable; statements refer to it.
@@ -138,7 +143,8 @@ private:
     void connect(Waiter& waiter);
     // Finds out, without waiting, whether the server has closed an idle connection.
     bool idleLinkLost();
-    Result run(const std::string& sql, const std::vector<const char*>& values, Waiter& waiter);
+    Result run(const std::string& sql, const std::vector<const char*>& values, Waiter& waiter,
+               const std::function<void()>& sent);
 
     ConnectionSettings settings_;
     bool disconnectedMode_ = false;

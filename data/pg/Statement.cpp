@@ -26,7 +26,7 @@ void Statement::setParam(std::string_view name, std::string value) {
 
 void Statement::setParamNull(std::string_view name) { values_[paramIndexOrThrow(name)].reset(); }
 
-Result Statement::run() {
+Result Statement::run(bool dropValuesOnceSent) {
     // Values go to libpq as C strings: a NUL byte would silently cut the text short there
     // ("DEMO\0xyz" sent as "DEMO"), so such a value is refused before anything is sent.
     for (std::size_t i = 0; i < values_.size(); ++i)
@@ -39,6 +39,10 @@ Result Statement::run() {
     CallOptions options;
     options.readOnly = readOnly_;
     options.what = name_;
+    if (dropValuesOnceSent && !readOnly_)
+        options.sent = [this] {
+            for (auto& v : values_) v.reset();
+        };
     return connection_->exec(parsed_.sql, values, options);
 }
 
@@ -71,6 +75,8 @@ void Statement::refresh() {
 }
 
 void Statement::execute() { run(); }
+
+void Statement::executeDroppingValues() { run(/*dropValuesOnceSent=*/true); }
 
 int Statement::columnIndexOrThrow(std::string_view column) const {
     if (!open_) throw Error(name_ + ": Cannot perform this operation on a closed dataset");

@@ -61,9 +61,13 @@ public:
     // Runs the statement without keeping its rows (calls such as
     // "SELECT * FROM f(:a, :b)"); the statement's open state does not change.
     void execute();
+    // As execute(), but the parameter values are dropped (they become NULL) as soon as the
+    // statement has been handed over, so that a large value is not held twice while the
+    // server works. Not for read-only statements.
+    void executeDroppingValues();
 
 private:
-    Result run();
+    Result run(bool dropValuesOnceSent = false);
     std::size_t paramIndexOrThrow(std::string_view name) const;
     int columnIndexOrThrow(std::string_view column) const;
 

@@ -116,19 +116,27 @@ void ImportPayload::appendString(std::string& out, std::string_view text) {
 
 std::string ImportPayload::build(const workbook::Workbook& book, int sheet,
                                  const RegionalSettings& rs, std::size_t maxBytes) {
-    std::string out;
-    int rows = book.sheet(sheet).rowCount();
-    out.reserve(std::min<std::size_t>(
-        maxBytes, 2 + static_cast<std::size_t>(rows > 1 ? rows - 1 : 0) * 96));
+    // The pieces are kept until the length is known, then copied once into a text of exactly
+    // that length: a text grown as it goes would be copied to a larger block near its end and,
+    // for a moment, be held twice.
+    std::vector<std::string> pieces;
+    std::size_t total = 0;
     write(book, sheet, rs, [&](std::string_view piece) {
-        if (piece.size() > maxBytes - out.size())
+        if (piece.size() > maxBytes - total)
             throw Error("The data to import is larger than " +
                         (maxBytes % (std::size_t{1} << 30) == 0
                              ? std::to_string(maxBytes >> 30) + " GiB"
                              : std::to_string(maxBytes) + " bytes") +
                         ", more than the server accepts");
-        out += piece;
+        pieces.emplace_back(piece);
+        total += piece.size();
     });
+    std::string out;
+    out.reserve(total);
+    for (std::string& piece : pieces) {
+        out += piece;
+        std::string().swap(piece);
+    }
     return out;
 }
 

@@ -197,7 +197,9 @@ TEST_F(PgWaitTest, AStopTheFrozenServerCannotConfirmGivesTheLinkUpWithinTheGrace
     con.exec("select 1", {});  // an open connection: a read that loses it would run again
     waiter.stops = 1;
     try {
-        con.exec("select pg_sleep(60)", {}, CallOptions{.readOnly = true, .what = "sleep"});
+        CallOptions read;
+        read.readOnly = true;
+        con.exec("select pg_sleep(60)", {}, read);
         ADD_FAILURE() << "the statement should have been stopped";
     } catch (const LinkLostError& e) {
         EXPECT_EQ(std::string(e.what()), canceledMessage);
