@@ -186,6 +186,29 @@ def case_number_formats():
     return book([sheet([])], styles=fmts)
 
 
+def case_windows_1250_texts():
+    # Each byte of these texts becomes two bytes of UTF-8.
+    decl = '<?xml version="1.0" encoding="windows-1250"?>'
+    body = counted('<row><c t="inlineStr"><is><t>{0}' + "\xde\xe3" * 15000 + "</t></is></c></row>", CONTENT)
+    return book([_encoded(decl, sheet(body), "latin-1")])
+
+
+def case_utf16_empty_cells():
+    return book([_encoded("", sheet(c_rows("<c/>", 16384, CONTENT * 3 // 8)), "utf-16-le", b"\xff\xfe")])
+
+
+class _encoded:
+    """The chunks of a part written in another encoding than UTF-8 (padding included)."""
+
+    def __init__(self, decl, chunks, codec, bom=b""):
+        self.decl, self.chunks, self.codec, self.bom = decl, chunks, codec, bom
+
+    def __iter__(self):
+        yield self.bom + self.decl.encode(self.codec)
+        for c in self.chunks:
+            yield c.encode(self.codec)
+
+
 def case_huge_tag():
     attrs = repeat(' a=""', 60 << 20, "<sheetPr", "/>")
     return book([sheet([], before="".join(attrs))])
@@ -208,6 +231,8 @@ CASES = {
     "relationships": (case_relationships, "relationships of the workbook part"),
     "number-formats": (case_number_formats, "numFmt elements of the styles part"),
     "huge-tag": (case_huge_tag, "one tag of 12 million attributes"),
+    "windows-1250-texts": (case_windows_1250_texts, "inline strings of 30000 bytes that decode to 60000"),
+    "utf16-empty-cells": (case_utf16_empty_cells, "rows of 16384 <c/> in UTF-16"),
 }
 
 
@@ -241,7 +266,9 @@ def make(path, parts):
                 left = pad
                 while left > 0:  # comments of a megabyte: a reader may refuse longer ones
                     k = min(left, CHUNK)
-                    out.write(b"<!--" + base64.b64encode(rnd.randbytes(k * 3 // 4 + 3))[:k] + b"-->")
+                    comment = b"<!--" + base64.b64encode(rnd.randbytes(k * 3 // 4 + 3))[:k] + b"-->"
+                    codec = getattr(chunks, "codec", None)
+                    out.write(comment.decode().encode(codec) if codec else comment)
                     left -= k
     os.replace(tmp, path)
 
