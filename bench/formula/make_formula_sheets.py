@@ -11,6 +11,7 @@ Kinds:
   index_match    C: =INDEX($G$2:$G$N,MATCH(A2,$F$2:$F$N,0))
   match_sorted   C: =MATCH(A2,$F$2:$F$N,1)
   xlookup        C: =XLOOKUP(A2,$F$2:$F$N,$G$2:$G$N,"none")
+  xlookup_nearest C: =XLOOKUP(A2,$F$2:$F$N,$G$2:$G$N,"none",-1)   unsorted numbers, next smaller
   countif        C: =COUNTIF($A$2:$A$N,A2)>1              duplicate check of serial numbers
   countif_seen   C: =COUNTIF($A$2:A2,A2)                  how often seen so far
   sumif_column   C: =SUMIF(F:F,A2,G:G)                    1 000 categories, whole columns
@@ -33,7 +34,7 @@ except ImportError:  # only --kinds works without it
     xlsxwriter = None
 
 KINDS = ["running", "vlookup", "vlookup_sorted", "index_match", "match_sorted", "xlookup",
-         "countif", "countif_seen", "sumif_column", "sumifs", "averageif", "countifs"]
+         "xlookup_nearest", "countif", "countif_seen", "sumif_column", "sumifs", "averageif", "countifs"]
 
 
 def columns(kind, n, rnd):
@@ -55,6 +56,11 @@ def columns(kind, n, rnd):
             "xlookup": lambda r: f"XLOOKUP(A{r},$F$2:$F${last},$G$2:$G${last},\"none\")",
         }[kind]
         return cols, formula
+    if kind == "xlookup_nearest":
+        cols["F"] = [rnd.randint(0, n * 10) for _ in range(n)]
+        cols["G"] = [rnd.randint(1, 100000) for _ in range(n)]
+        cols["A"] = [rnd.randint(-5, n * 10) + 0.5 for _ in range(n)]
+        return cols, lambda r: f"XLOOKUP(A{r},$F$2:$F${last},$G$2:$G${last},\"none\",-1)"
     if kind in ("vlookup_sorted", "match_sorted"):
         cols["F"] = [i * 10 for i in range(n)]
         cols["G"] = [rnd.randint(1, 100000) for _ in range(n)]

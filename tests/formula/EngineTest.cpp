@@ -235,3 +235,72 @@ TEST_F(EngineTest, ResultsBeforeEvaluationAndAfterCopyAndClear) {
 
 }  // namespace
 }  // namespace vantrel::workbook::formula::test
+
+namespace vantrel::workbook::formula::test {
+namespace {
+
+// A formula alone in its pass walks its ranges; a column of formulas over the same range
+// goes through the shared caches (index, sorted lists, running totals, kept results). Both
+// must give the same results, for every kind of key and value.
+TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
+    auto fill = [](FakeHost& h) {
+        int s = h.addSheet("Data");
+        const std::vector<Value> values = {
+            Value::ofNumber(3), Value::ofText("Pere"), Value::ofNumber(1.5), Value::ofText("mere"),
+            Value::ofBoolean(true), Value::ofNumber(3), Value(), Value::ofText("MERE"),
+            Value::ofError(ErrorValue::NA), Value::ofNumber(0.1 + 0.2), Value::ofText("3"),
+            Value::ofNumber(-2), Value::ofText(""), Value::ofBoolean(false), Value::ofText("ţară"),
+            Value::ofNumber(7), Value::ofText("m*"), Value::ofNumber(1e-300)};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i].type != Value::Type::None) h.put(s, static_cast<int>(i), 0, values[i]);
+            h.putNumber(s, static_cast<int>(i), 1, static_cast<double>(i + 1));
+        }
+        // Sorted numbers for the sorted searches.
+        for (int i = 0; i < 12; ++i) h.putNumber(s, i, 2, i * 10 - 20);
+        return s;
+    };
+    const std::vector<std::string> keys = {"3", "\"mere\"", "\"MERE\"", "0.3", "TRUE", "FALSE",
+                                           "\"3\"", "2", "-5", "100", "\"m*\"", "\"ŢARĂ\"",
+                                           "\"zz\"", "\"\"", "\">2\"", "\"<>mere\"", "\"=\"", "1.5"};
+    std::vector<std::string> formulas;
+    for (const std::string& k : keys) {
+        for (const char* mode : {"0", "-1", "1", "2"})
+            for (const char* search : {"1", "-1"})
+                formulas.push_back("XLOOKUP(" + k + ",$A$1:$A$18,$B$1:$B$18,\"none\"," + mode + "," + search + ")");
+        formulas.push_back("MATCH(" + k + ",$A$1:$A$18,0)");
+        formulas.push_back("VLOOKUP(" + k + ",$A$1:$B$18,2,FALSE)");
+        formulas.push_back("VLOOKUP(" + k + ",$C$1:$C$12,1,TRUE)");
+        formulas.push_back("MATCH(" + k + ",$C$1:$C$12,1)");
+        formulas.push_back("COUNTIF($A$1:$A$18," + k + ")");
+        formulas.push_back("COUNTIF($A$1:$A$30," + k + ")");
+        formulas.push_back("SUMIF($A$1:$A$18," + k + ",$B$1:$B$18)");
+        formulas.push_back("AVERAGEIF($A$1:$A$18," + k + ",$B$1:$B$18)");
+        formulas.push_back("COUNTIFS($A$1:$A$18," + k + ",$B$1:$B$18,\">5\")");
+        formulas.push_back("SUMIFS($B$1:$B$18,$A$1:$A$18," + k + ",$B$1:$B$18,\"<15\")");
+        formulas.push_back("MAXIFS($B$1:$B$18,$A$1:$A$18," + k + ")");
+    }
+    for (const char* f : {"SUM($B$1:B1)", "SUM($A$1:A1)", "AVERAGE($B$1:B1)", "MAX($C$1:C1)",
+                          "MIN($C$1:C1)", "COUNT($A$1:A1)", "COUNTA($A$1:A1)", "SUM(B:B)",
+                          "COUNTIF($A$1:A1,A1)", "MATCH(A1,$A$1:A1,0)"})
+        formulas.push_back(f);
+    // All in one pass, each formula twice (so every range is used more than once), in
+    // columns E and F beside the data.
+    FakeHost together;
+    int s = fill(together);
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        ids.push_back(together.putFormula(s, static_cast<int>(i), 4, formulas[i]));
+        together.putFormula(s, static_cast<int>(i), 5, formulas[i]);
+    }
+    together.engine.evaluateAll(together);
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        FakeHost alone;
+        fill(alone);
+        std::uint32_t id = alone.putFormula(s, static_cast<int>(i), 4, formulas[i]);
+        alone.engine.evaluateAll(alone);
+        EXPECT_EQ(show(together.engine.result(ids[i])), show(alone.engine.result(id))) << "=" << formulas[i];
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::workbook::formula::test

@@ -94,6 +94,8 @@ public:
         return scratch_;
     }
     const ExactIndex* index() { return line_ ? &line_->indexUpTo(length_) : nullptr; }
+    // The line's values in order, when it is cached whole.
+    Line* sortedLine() { return line_ && length_ == line_->size() && line_->sorted() ? line_ : nullptr; }
 
 private:
     const Grid& g_;
@@ -191,9 +193,52 @@ int findSortedDescending(Context& ctx, LineView& line, const Value& key) {
     return found;
 }
 
+// The nearest among sorted (value, position) pairs: the group of equal values nearest key from
+// below (mode -1) or above (mode 1), and in it the first position, or the last when `last`.
+template <class Pair, class Compare>
+int nearestSorted(const std::vector<Pair>& list, Compare&& compareToKey, int mode, bool last) {
+    // compareToKey(item) < 0 below the key, 0 equal, > 0 above; the list is in that order.
+    auto firstNotBelow = std::partition_point(list.begin(), list.end(),
+                                              [&](const Pair& p) { return compareToKey(p) < 0; });
+    auto firstAbove = std::partition_point(firstNotBelow, list.end(),
+                                           [&](const Pair& p) { return compareToKey(p) <= 0; });
+    typename std::vector<Pair>::const_iterator from, to;
+    if (firstNotBelow != firstAbove) {
+        from = firstNotBelow, to = firstAbove;  // equal ones
+    } else if (mode < 0) {
+        if (firstNotBelow == list.begin()) return -1;
+        to = firstNotBelow;
+        from = to - 1;
+        while (from != list.begin() && (from - 1)->first == to[-1].first) --from;
+    } else {
+        if (firstAbove == list.end()) return -1;
+        from = firstAbove;
+        to = from + 1;
+        while (to != list.end() && to->first == from->first) ++to;
+    }
+    return last ? (to - 1)->second : from->second;
+}
+
 // The item nearest key from below (mode -1) or above (mode 1), an equal one first; the first of
 // equals, or the last when `last`. -1 when there is none.
 int findNearest(Context& ctx, LineView& line, const Value& key, int mode, bool last) {
+    if (Line* sorted = line.sortedLine()) {
+        ctx.spend(16);
+        if (key.type == Value::Type::Number)
+            return nearestSorted(
+                sorted->sortedNumbers,
+                [&](const std::pair<double, int>& p) {
+                    return Coerce::numbersEqual(p.first, key.number) ? 0 : p.first < key.number ? -1 : 1;
+                },
+                mode, last);
+        if (key.type == Value::Type::Text) {
+            std::string folded = ExactIndex::fold(key.text);
+            return nearestSorted(
+                sorted->sortedTexts,
+                [&](const std::pair<std::string, int>& p) { return p.first.compare(folded); }, mode,
+                last);
+        }
+    }
     int n = line.length(), best = -1;
     ctx.spend(static_cast<std::uint64_t>(n));
     Value bestValue;

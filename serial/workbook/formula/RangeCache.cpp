@@ -1,5 +1,6 @@
 #include "serial/workbook/formula/RangeCache.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "serial/workbook/formula/Coerce.h"
@@ -60,6 +61,20 @@ const Positions* ExactIndex::text(const std::string& folded) const {
 const ExactIndex& Line::indexUpTo(int n) {
     for (; indexed < n && indexed < size(); ++indexed) index.add(values[indexed], indexed);
     return index;
+}
+
+bool Line::sorted() {
+    if (sortedSize < 0) {
+        sortedSize = size();
+        for (int i = 0; i < size(); ++i) {
+            const Value& v = values[static_cast<std::size_t>(i)];
+            if (v.type == Value::Type::Number) sortedNumbers.emplace_back(v.number, i);
+            else if (v.type == Value::Type::Text) sortedTexts.emplace_back(ExactIndex::fold(v.text), i);
+        }
+        std::sort(sortedNumbers.begin(), sortedNumbers.end());
+        std::sort(sortedTexts.begin(), sortedTexts.end());
+    }
+    return sortedSize == size();
 }
 
 bool RangeCache::reserve(std::size_t n) {

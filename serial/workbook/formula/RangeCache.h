@@ -71,9 +71,18 @@ struct Line {
     ExactIndex index;
     int indexed = 0;  // values[0, indexed) are in the index
 
+    // The numbers and the texts (lower-cased) of the line in order, each with its position;
+    // built over the whole line as it is when first asked for.
+    std::vector<std::pair<double, int>> sortedNumbers;
+    std::vector<std::pair<std::string, int>> sortedTexts;
+    int sortedSize = -1;
+
     int size() const { return static_cast<int>(values.size()); }
     // The index over the first n values at least (n <= size()).
     const ExactIndex& indexUpTo(int n);
+    // The sorted lists over the line's values; false when they were built over fewer values
+    // than the line now has.
+    bool sorted();
 };
 
 // Running totals of a rectangle's columns from a fixed first row down: what SUM, COUNT, COUNTA,
