@@ -9,6 +9,7 @@ packages=(
     postgresql postgresql-client
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation2
+    xvfb xauth xdotool dbus-daemon at-spi2-core python3-pyatspi
 )
 [ "${1:-}" = "--demo" ] && packages+=(xvfb xauth)
 [ "${1:-}" = "--bench" ] && packages+=(python3-xlsxwriter python3-openpyxl time)

@@ -9,6 +9,9 @@
 #include "controls/grid/GridNavigator.h"
 #include "controls/grid/GridTableView.h"
 
+#include <QLineEdit>
+#include <QToolButton>
+
 namespace vantrel::grid {
 
 Grid::Grid(QWidget* parent) : QWidget(parent) {
@@ -32,6 +35,13 @@ Grid::Grid(QWidget* parent) : QWidget(parent) {
         view_->groupByColumn(logical, groupByBox_->levelAt(groupByBox_->mapFromGlobal(global)));
     });
     setFocusProxy(view_);
+    // Tab goes from the find box (while shown) to the group-by box, the rows, the navigator's
+    // buttons and the filter bar's button.
+    QWidget* order[] = {static_cast<QWidget*>(findPanel_->edit()), groupByBox_, view_,
+                        navigator_->button("First"), navigator_->button("Prior"),
+                        navigator_->button("Next"), navigator_->button("Last"),
+                        filterBar_->findChild<QWidget*>("clearFilter")};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace vantrel::grid

@@ -10,6 +10,7 @@ namespace vantrel::grid {
 
 GridFilterBar::GridFilterBar(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
     setObjectName("filterBar");
+    setAccessibleName("Filter");
     setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 1, 4, 1);
@@ -17,6 +18,7 @@ GridFilterBar::GridFilterBar(GridTableView* view, QWidget* parent) : QWidget(par
     clear->setObjectName("clearFilter");
     clear->setText(QStringLiteral("\u00D7"));
     clear->setToolTip("Clear the filter");
+    clear->setAccessibleName("Clear the filter");
     clear->setAutoRaise(true);
     text_ = new QLabel(this);
     layout->addWidget(clear);

@@ -1,6 +1,7 @@
 #include "controls/grid/GridGroupByBox.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,8 +16,13 @@ constexpr int kGap = 10;
 
 GridGroupByBox::GridGroupByBox(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
     setObjectName("groupByBox");
+    setAccessibleName("Group by box");
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(view, &GridTableView::rowsChanged, this, [this] {
+        const int levels = static_cast<int>(view_->rows().groupLevels().size());
+        if (current_ >= levels) current_ = levels - 1;
+        if (current_ < 0 && levels > 0 && hasFocus()) current_ = 0;
         updateGeometry();
         update();
     });
@@ -60,6 +66,10 @@ void GridGroupByBox::paintEvent(QPaintEvent*) {
         p.setPen(st.groupByBox.textColor.isValid() ? st.groupByBox.textColor : palette().text().color());
         p.setFont(st.groupByBox.font ? *st.groupByBox.font : view_->contentFont());
         p.drawText(rect().adjusted(kMargin, 0, -kMargin, 0), Qt::AlignLeft | Qt::AlignVCenter, kHint);
+        if (hasFocus()) {
+            p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
+            p.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
         return;
     }
     QColor bg = st.header.color.isValid() ? st.header.color : palette().button().color();
@@ -87,6 +97,58 @@ void GridGroupByBox::paintEvent(QPaintEvent*) {
         p.setBrush(fg);
         p.drawPolygon(tri);
         p.setBrush(Qt::NoBrush);
+        if (hasFocus() && l == current_) {
+            p.setPen(QPen(fg, 1, Qt::DotLine));
+            p.drawRect(r.adjusted(2, 2, -3, -3));
+        }
+    }
+}
+
+void GridGroupByBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (current_ < 0 && !view_->rows().groupLevels().empty()) current_ = 0;
+    update();
+}
+
+void GridGroupByBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void GridGroupByBox::keyPressEvent(QKeyEvent* event) {
+    const auto& levels = view_->rows().groupLevels();
+    const int count = static_cast<int>(levels.size());
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier))) {
+        const QRect r = current_ >= 0 ? levelRect(current_) : rect();
+        view_->showHeaderMenu(current_ >= 0 ? levels[current_].column : -1, mapToGlobal(r.bottomLeft()));
+        return;
+    }
+    if (count == 0 || current_ < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const int to = std::clamp(current_ + (key == Qt::Key_Left ? -1 : 1), 0, count - 1);
+            if (ctrl && to != current_) {
+                const int from = current_;
+                current_ = to;
+                view_->moveGroupLevel(from, to);
+            } else {
+                current_ = to;
+            }
+            update();
+            break;
+        }
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: view_->toggleGroupDirection(current_); break;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: view_->ungroupColumn(levels[current_].column); break;
+        default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -33,6 +33,7 @@ QIcon arrowIcon(bool right, bool bar) {
 
 GridNavigator::GridNavigator(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
     setObjectName("navigator");
+    setAccessibleName("Record navigator");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(1);
@@ -49,6 +50,7 @@ GridNavigator::GridNavigator(GridTableView* view, QWidget* parent) : QWidget(par
         auto* b = new QToolButton(this);
         b->setObjectName(s.name);
         b->setToolTip(s.name);
+        b->setAccessibleName(QString(s.name) + " record");
         b->setIcon(arrowIcon(s.right, s.bar));
         b->setAutoRaise(true);
         auto move = s.move;
@@ -57,6 +59,7 @@ GridNavigator::GridNavigator(GridTableView* view, QWidget* parent) : QWidget(par
     }
     info_ = new QLabel(this);
     info_->setObjectName("info");
+    info_->setAccessibleDescription("Current record");
     info_->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(info_);
     layout->addStretch(1);

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "common/ui/Guard.h"
+#include "controls/grid/GridAccessible.h"
 #include "controls/grid/GridColumnChooser.h"
 #include "controls/grid/GridExport.h"
 #include "controls/grid/GridFilterPopup.h"
@@ -65,6 +66,13 @@ GridTableView::GridTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(header_, &GridHeader::menuRequested, this, &GridTableView::showHeaderMenu);
     connect(header_, &GridHeader::hideRequested, this, [this](int logical) { setColumnHidden(logical, true); });
     connect(header_, &GridHeader::columnDropped, this, &GridTableView::showColumnAt);
+    installGridAccessibility();
+    // The accessibility bus hears of every change (nothing is done while nobody listens).
+    connect(this, &GridTableView::rowsChanged, this, [this] { accessible::rowsChanged(this); });
+    connect(this, &GridTableView::columnsChanged, this, [this] { accessible::rowsChanged(this); });
+    connect(this, &GridTableView::currentChanged, this, [this] { accessible::currentChanged(this); });
+    connect(this, &GridTableView::focusedColumnChanged, this, [this] { accessible::currentChanged(this); });
+    connect(this, &GridTableView::selectionChanged, this, [this] { accessible::selectionChanged(this); });
     footer_ = new GridFooter(this);
     connect(this, &GridTableView::rowsChanged, footer_, qOverload<>(&QWidget::update));
     connect(this, &GridTableView::selectionChanged, footer_, qOverload<>(&QWidget::update));
@@ -410,6 +418,37 @@ void GridTableView::scrollContentsBy(int, int) {
     header_->setOffset(horizontalScrollBar()->value());
     viewport()->update();
     footer_->update();
+}
+
+QRect GridTableView::cellRect(int displayIndex, int column) const {
+    if (displayIndex < 0 || displayIndex >= rows_.displayCount()) return {};
+    const int y = (displayIndex - verticalScrollBar()->value()) * rowHeight_;
+    if (y < 0 || y >= viewport()->height()) return {};
+    const GridRows::Item it = rows_.displayItem(displayIndex);
+    QRect r;
+    if (it.group) {
+        const int x = kIndicatorWidth + it.level * kGroupIndent;
+        r = QRect(x, y, viewport()->width() - x, rowHeight_);
+    } else {
+        if (column < 0 || !isColumnVisible(column)) return {};
+        r = QRect(cellsLeft() + header_->sectionViewportPosition(column), y,
+                  header_->sectionSize(column), rowHeight_);
+    }
+    return r.intersected(QRect(cellsLeft() - (it.group ? cellsLeft() : 0), 0, viewport()->width(),
+                               viewport()->height()));
+}
+
+void GridTableView::selectDisplayRow(int displayIndex, bool select) {
+    if (displayIndex < 0 || displayIndex >= rows_.displayCount()) return;
+    const GridRows::Item it = rows_.displayItem(displayIndex);
+    if (it.group) {
+        const GridRows::Group& g = rows_.group(it.index);
+        for (int p = g.first; p < g.first + g.count; ++p) selected_[rows_.rowAt(p)] = select;
+    } else {
+        selected_[rows_.rowAt(it.index)] = select;
+    }
+    selectionTouched();
+    viewport()->update();
 }
 
 int GridTableView::columnAt(int x) const {
@@ -1470,6 +1509,7 @@ void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
 void GridTableView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    accessible::currentChanged(this);
 }
 
 void GridTableView::focusOutEvent(QFocusEvent* event) {

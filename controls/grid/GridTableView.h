@@ -183,6 +183,14 @@ public:
     std::size_t memoryBytes() const;
 
     int cellsLeft() const;
+    // The display row and the column at a point of the viewport (-1 for none).
+    int displayIndexAt(int y) const;
+    int columnAt(int x) const;
+    // A cell's rectangle in the viewport (a group row's: the whole row); empty when it is not on
+    // screen.
+    QRect cellRect(int displayIndex, int column) const;
+    // Adds a display row to the selection or takes it out (a group row: its rows).
+    void selectDisplayRow(int displayIndex, bool select);
 
 signals:
     void currentChanged();
@@ -215,7 +223,6 @@ private:
     void updateScrollBars();
     void ensureVisible(int displayIndex);
     void ensureColumnVisible(int column);
-    int columnAt(int x) const;
     void applySectionVisibility();
     void moveFocusedColumn(int step);
     void selectionTouched();
@@ -226,7 +233,6 @@ private:
     void paintHighlights(QPainter& p, const QRect& textRect, const QString& shown, int align,
                          const FoldedText& text, bool prefixOnly);
     void exportTo(const QString& path, bool xlsx);
-    int displayIndexAt(int y) const;
     int pageRows() const;
     void onSectionClicked(int logical);
     void onSectionResized(int logical, int oldSize, int newSize);
