@@ -11,8 +11,10 @@ Row 1 holds the column titles; rows 2..ROWS+1 hold data in columns A..P, every c
   solidi, so that the payload's escapes are exercised), quantity, prices, currency,
   warehouse, unit, lot and a remark.
 
-usage: make_corvane.py ROWS OUT.xlsx [--inline]
-  --inline  write every text as an inline string (no sharedStrings part)
+usage: make_corvane.py ROWS OUT.xlsx [--inline] [--text-serials]
+  --inline        write every text as an inline string (no sharedStrings part)
+  --text-serials  write the 16-digit serial numbers as texts, as a workbook the import accepts
+                  must hold them (the same rows otherwise)
 The same ROWS gives the same workbook.
 """
 import random
@@ -43,6 +45,7 @@ def main(argv):
     rows = int(argv[1])
     out = argv[2]
     inline = "--inline" in argv[3:]
+    text_serials = "--text-serials" in argv[3:]
     rnd = random.Random(rows * 7919 + (1 if inline else 0))
 
     book = xlsxwriter.Workbook(out, {"constant_memory": inline})
@@ -74,7 +77,11 @@ def main(argv):
         if rnd.random() < 0.5:
             ws(r, 3, "SN" + "".join(rnd.choice(ALNUM) for _ in range(10)))
         elif rnd.random() < 0.01:
-            wn(r, 3, rnd.randrange(10**15, 10**16))
+            serial = rnd.randrange(10**15, 10**16)
+            if text_serials:
+                ws(r, 3, str(serial))
+            else:
+                wn(r, 3, serial)
         else:
             wn(r, 3, rnd.randrange(10**11, 10**12))
         item = rnd.randrange(len(ITEMS))

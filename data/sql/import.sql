@@ -52,142 +52,251 @@ BEGIN
 END
 $$;
 
--- One object of the array, the sheet row prand: raises the error that names the row when the
--- object is not one this import takes; returns its document date (NULL when there is none).
-CREATE OR REPLACE FUNCTION o_import_check_row(pitem jsonb, prand bigint) RETURNS date
+-- True when a serial number is the text a number cell gives once it has 16 or more digits:
+-- scientific notation rounded to 15 significant digits ("8,69012345678901E15", "1E15"), whose
+-- last digits are lost. That is a digit, the decimal separator, digits, E and an exponent; or
+-- a digit, E and an exponent of 15 or more, or a negative one (a number below 0.0001).
+CREATE OR REPLACE FUNCTION o_import_serial_in_scientific(pserial text) RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT strpos(pserial, 'E') > 0
+           AND pserial ~ '^-?[0-9]([.,][0-9]+E-?[0-9]+|E(-[0-9]+|1[5-9]|[2-9][0-9]|[1-9][0-9]{2,}))$'
+$$;
+
+-- What is wrong with one object of the array, the sheet row prand, as the message that names
+-- the row; NULL when the import takes it. A row whose four texts are all blank is taken (the
+-- import skips it). Texts too long for the register's columns are not looked at here.
+CREATE OR REPLACE FUNCTION o_import_row_fault(pitem jsonb, prand bigint) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     v_key text;
-    v_data_doc date;
+    v_serial text;
 BEGIN
     IF jsonb_typeof(pitem) <> 'object' THEN
-        RAISE EXCEPTION 'Randul %: se astepta un obiect', prand;
+        RETURN format('Randul %s: se astepta un obiect', prand);
     END IF;
     FOREACH v_key IN ARRAY ARRAY['serial_no', 'cod_art', 'data_doc', 'nr_doc'] LOOP
         IF jsonb_typeof(pitem -> v_key) IS DISTINCT FROM 'string' THEN
-            RAISE EXCEPTION 'Randul %: lipseste textul pentru %', prand, v_key;
+            RETURN format('Randul %s: lipseste textul pentru %s', prand, v_key);
         END IF;
     END LOOP;
-    IF btrim(pitem ->> 'serial_no') = '' THEN
-        RAISE EXCEPTION 'Randul %: serial_no lipseste', prand;
-    END IF;
-    IF btrim(pitem ->> 'data_doc') <> '' THEN
-        v_data_doc := o_import_data_doc(pitem ->> 'data_doc');
-        IF v_data_doc IS NULL THEN
-            RAISE EXCEPTION 'Randul %: data_doc invalida ''%''', prand, pitem ->> 'data_doc';
+    v_serial := btrim(pitem ->> 'serial_no');
+    IF v_serial = '' THEN
+        IF btrim(pitem ->> 'cod_art') = '' AND btrim(pitem ->> 'data_doc') = ''
+           AND btrim(pitem ->> 'nr_doc') = '' THEN
+            RETURN NULL;
         END IF;
+        RETURN format('Randul %s: serial_no lipseste', prand);
     END IF;
-    RETURN v_data_doc;
+    IF o_import_serial_in_scientific(v_serial) THEN
+        RETURN format('Randul %s: serial_no ''%s'' este un numar scris in notatie stiintifica, '
+                      'din care s-au pierdut cifre; in fisierul excel coloana serial_no trebuie '
+                      'sa fie de tip text', prand, v_serial);
+    END IF;
+    IF btrim(pitem ->> 'data_doc') <> '' AND o_import_data_doc(pitem ->> 'data_doc') IS NULL THEN
+        RETURN format('Randul %s: data_doc invalida ''%s''', prand, pitem ->> 'data_doc');
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+-- One object of the array, the sheet row prand: raises the error that names the row when the
+-- import does not take it; otherwise returns its document date (NULL when there is none).
+CREATE OR REPLACE FUNCTION o_import_check_row(pitem jsonb, prand bigint) RETURNS date
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v_fault constant text := o_import_row_fault(pitem, prand);
+BEGIN
+    IF v_fault IS NOT NULL THEN
+        RAISE EXCEPTION '%', v_fault;
+    END IF;
+    IF btrim(pitem ->> 'data_doc') = '' THEN
+        RETURN NULL;
+    END IF;
+    RETURN o_import_data_doc(pitem ->> 'data_doc');
+END
+$$;
+
+-- Finds what made writing the objects of pitems fail with an invalid value or a repeated
+-- serial number: raises the error that names the first sheet row at fault (a row the import
+-- does not take, a text longer than its column in the register, or the second row of a
+-- serial number given twice); returns when it finds none.
+CREATE OR REPLACE FUNCTION o_import_find_fault(pitems jsonb) RETURNS void
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_max_serial integer;
+    v_max_articol integer;
+    v_max_nr_doc integer;
+    v_again bigint;
+    v_first bigint;
+    v_again_serial text;
+    v_rand bigint;
+    v_fault text;
+    v_serial text;
+    v_cod_art text;
+    v_nr_doc text;
+    v_key text;
+    v_value text;
+    v_max integer;
+BEGIN
+    -- The first row whose serial number an earlier row gave already.
+    SELECT d.o + 1, d.first + 1, d.serial INTO v_again, v_first, v_again_serial
+    FROM (SELECT t.o, btrim(t.e ->> 'serial_no') AS serial,
+                 min(t.o) OVER (PARTITION BY btrim(t.e ->> 'serial_no')) AS first
+          FROM jsonb_array_elements(pitems) WITH ORDINALITY AS t(e, o)) d
+    WHERE d.serial <> '' AND d.o > d.first
+    ORDER BY d.o
+    LIMIT 1;
+
+    -- The longest texts the register takes (varchar(n) keeps n + 4 in atttypmod; NULL: any).
+    SELECT max(nullif(a.atttypmod, -1) - 4) FILTER (WHERE a.attname = 'serial_no'),
+           max(nullif(a.atttypmod, -1) - 4) FILTER (WHERE a.attname = 'articol'),
+           max(nullif(a.atttypmod, -1) - 4) FILTER (WHERE a.attname = 'nr_doc_i')
+    INTO v_max_serial, v_max_articol, v_max_nr_doc
+    FROM pg_attribute a
+    WHERE a.attrelid = 'serial_no'::regclass AND a.attnum > 0 AND NOT a.attisdropped;
+
+    -- The first row at fault before that one, in sheet order.
+    SELECT t.o + 1, o_import_row_fault(t.e, t.o + 1), btrim(t.e ->> 'serial_no'),
+           btrim(t.e ->> 'cod_art'), btrim(t.e ->> 'nr_doc')
+    INTO v_rand, v_fault, v_serial, v_cod_art, v_nr_doc
+    FROM jsonb_array_elements(pitems) WITH ORDINALITY AS t(e, o)
+    WHERE (v_again IS NULL OR t.o + 1 < v_again)
+      AND (length(btrim(t.e ->> 'serial_no')) > v_max_serial
+           OR length(btrim(t.e ->> 'cod_art')) > v_max_articol
+           OR length(btrim(t.e ->> 'nr_doc')) > v_max_nr_doc
+           OR o_import_row_fault(t.e, t.o + 1) IS NOT NULL)
+    LIMIT 1;
+    IF v_fault IS NOT NULL THEN
+        RAISE EXCEPTION '%', v_fault;
+    END IF;
+    IF v_rand IS NOT NULL THEN
+        FOR v_key, v_value, v_max IN
+            VALUES ('serial_no', v_serial, v_max_serial), ('cod_art', v_cod_art, v_max_articol),
+                   ('nr_doc', v_nr_doc, v_max_nr_doc)
+        LOOP
+            IF length(v_value) > v_max THEN
+                RAISE EXCEPTION 'Randul %: % are % caractere, registrul primeste cel mult %',
+                                v_rand, v_key, length(v_value), v_max;
+            END IF;
+        END LOOP;
+    END IF;
+    IF v_again IS NOT NULL THEN
+        RAISE EXCEPTION 'Randul %: serial_no ''%'' apare si in randul %',
+                        v_again, v_again_serial, v_first;
+    END IF;
 END
 $$;
 
 -- pjson: an array with one object per data row of the sheet (the first object is sheet row 2),
--- each with the string members serial_no, cod_art, data_doc and nr_doc. Every object is
--- checked, then the serial number is inserted or, when it exists, its entry document is
--- replaced (a serial number given twice takes its later row). Any error names the sheet row
--- and nothing of the call is kept. Returns the number of rows imported.
+-- each with the string members serial_no, cod_art, data_doc and nr_doc. Rows whose four texts
+-- are all blank (spacer rows, formatted empty rows below the data) are skipped. A serial
+-- number new to the register is inserted; one already there gets the fields the row carries
+-- (articol from cod_art, data_doc_i, nr_doc_i), where a blank text keeps the stored value,
+-- and keeps every other field (tip_doc_i, scv_i, obs...). A row the import does not take or a
+-- serial number given twice stops the call with an error that names the sheet row, and
+-- nothing of the call is kept; so does a wait of more than 5 seconds for rows that another
+-- session holds locked. Returns one row: how many serial numbers were inserted and updated,
+-- and how many blank rows were skipped.
 --
--- One statement checks and writes all rows. When a row is wrong it writes nothing, and that
--- row is checked again alone, which raises the error that names it. When the table refuses a
--- value (one too long for its column...), the rows are written again one by one so that the
--- error names the row.
-CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text) RETURNS integer
+-- One statement checks and writes all rows, in sheet order; a row at fault is checked again
+-- alone inside it, which raises the error that names it. When the statement fails with an
+-- invalid value (a date that does not exist, a text too long for its column) or meets a
+-- serial number twice, o_import_find_fault names the row. Every other error is left as the
+-- server raised it.
+-- (An older version returned an integer: a function's result type cannot be replaced.)
+DO $$
+BEGIN
+    IF to_regprocedure('o_import_serial_no_corvane(text, text)') IS NOT NULL THEN
+        DROP FUNCTION o_import_serial_no_corvane(text, text);
+    END IF;
+END
+$$;
+CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text, OUT inserted bigint,
+                                           OUT updated bigint, OUT skipped bigint)
 LANGUAGE plpgsql AS $$
 DECLARE
+    v_lock_timeout constant text := current_setting('lock_timeout');
     v_items jsonb;
-    v_item jsonb;
-    v_pos bigint;
-    v_rand bigint;
-    v_data_doc date;
-    v_count integer := 0;
-    v_first_wrong bigint;
-    v_written boolean := false;
 BEGIN
     IF pjson IS NULL THEN
         RAISE EXCEPTION 'Lipseste lista de importat';
     END IF;
     BEGIN
         v_items := pjson::jsonb;
-    EXCEPTION WHEN others THEN
+    EXCEPTION WHEN data_exception THEN
         RAISE EXCEPTION 'JSON invalid: %', SQLERRM;
     END;
     IF jsonb_typeof(v_items) <> 'array' THEN
         RAISE EXCEPTION 'JSON invalid: se astepta o lista de obiecte';
     END IF;
 
+    SET LOCAL lock_timeout = '5s';
     BEGIN
-        WITH parsed AS MATERIALIZED (
-            SELECT t.o, t.e, btrim(t.e ->> 'serial_no') AS serial,
-                   btrim(t.e ->> 'data_doc') AS data_text,
-                   CASE WHEN btrim(t.e ->> 'data_doc') <> ''
-                        THEN o_import_data_doc(t.e ->> 'data_doc') END AS data_doc
-            FROM jsonb_array_elements(v_items) WITH ORDINALITY AS t(e, o)
-        ), checked AS MATERIALIZED (
-            SELECT p.*,
-                   coalesce(jsonb_typeof(p.e) = 'object'
-                            AND jsonb_typeof(p.e -> 'serial_no') = 'string'
-                            AND jsonb_typeof(p.e -> 'cod_art') = 'string'
-                            AND jsonb_typeof(p.e -> 'data_doc') = 'string'
-                            AND jsonb_typeof(p.e -> 'nr_doc') = 'string'
-                            AND p.serial <> ''
-                            AND (p.data_text = '' OR p.data_doc IS NOT NULL), false) AS ok
-            FROM parsed p
-        ), written AS (
+        WITH written AS (
             INSERT INTO serial_no AS s (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i,
                                         scv_i, obs)
-            SELECT DISTINCT ON (c.serial) c.serial, nullif(btrim(c.e ->> 'cod_art'), ''),
-                   c.data_doc, 'IMPORT', nullif(btrim(c.e ->> 'nr_doc'), ''), pemitent,
-                   'Import Corvane'
-            FROM checked c
-            WHERE NOT EXISTS (SELECT FROM checked w WHERE NOT w.ok)
-            ORDER BY c.serial, c.o DESC
+            SELECT r.serial, nullif(r.cod_art, ''), r.data_doc, 'IMPORT', nullif(r.nr_doc, ''),
+                   pemitent, 'Import Corvane'
+            FROM (
+                SELECT v.serial, v.cod_art, v.nr_doc, v.blank,
+                       CASE
+                           WHEN NOT v.typed THEN o_import_check_row(v.e, v.o + 1)
+                           WHEN v.blank THEN NULL
+                           WHEN v.serial = '' OR o_import_serial_in_scientific(v.serial)
+                               THEN o_import_check_row(v.e, v.o + 1)
+                           -- dd.mm.yyyy is read here (a day the month does not have fails
+                           -- the statement), other forms by o_import_data_doc.
+                           WHEN length(v.data_text) = 10 AND substr(v.data_text, 3, 1) = '.'
+                                AND substr(v.data_text, 6, 1) = '.'
+                                AND translate(v.data_text, '0123456789', '') = '..'
+                               THEN make_date(substr(v.data_text, 7, 4)::integer,
+                                              substr(v.data_text, 4, 2)::integer,
+                                              substr(v.data_text, 1, 2)::integer)
+                           WHEN btrim(v.data_text) = '' THEN NULL
+                           ELSE coalesce(o_import_data_doc(v.data_text),
+                                         o_import_check_row(v.e, v.o + 1))
+                       END AS data_doc
+                FROM (SELECT u.*,
+                             coalesce(u.serial = '' AND u.cod_art = '' AND u.nr_doc = ''
+                                      AND btrim(u.data_text) = '', false) AS blank
+                      FROM (SELECT t.o, t.e,
+                                   coalesce(jsonb_typeof(t.e -> 'serial_no') = 'string'
+                                            AND jsonb_typeof(t.e -> 'cod_art') = 'string'
+                                            AND jsonb_typeof(t.e -> 'data_doc') = 'string'
+                                            AND jsonb_typeof(t.e -> 'nr_doc') = 'string',
+                                            false) AS typed,
+                                   btrim(t.e ->> 'serial_no') AS serial,
+                                   btrim(t.e ->> 'cod_art') AS cod_art,
+                                   t.e ->> 'data_doc' AS data_text,
+                                   btrim(t.e ->> 'nr_doc') AS nr_doc
+                            FROM jsonb_array_elements(v_items) WITH ORDINALITY AS t(e, o)
+                            -- (each text taken out of the object once)
+                            OFFSET 0) u
+                     ) v
+                -- Every row is checked here, also the blank ones the outer WHERE drops.
+                OFFSET 0
+            ) r
+            WHERE NOT r.blank
             ON CONFLICT (serial_no) DO UPDATE
-                SET articol = EXCLUDED.articol,
-                    data_doc_i = EXCLUDED.data_doc_i,
-                    tip_doc_i = EXCLUDED.tip_doc_i,
-                    nr_doc_i = EXCLUDED.nr_doc_i,
-                    scv_i = EXCLUDED.scv_i,
-                    obs = EXCLUDED.obs
+                SET articol = coalesce(EXCLUDED.articol, s.articol),
+                    data_doc_i = coalesce(EXCLUDED.data_doc_i, s.data_doc_i),
+                    nr_doc_i = coalesce(EXCLUDED.nr_doc_i, s.nr_doc_i)
+            RETURNING s.xmax = 0 AS fresh
         )
-        SELECT min(o) FILTER (WHERE NOT ok), count(*) INTO v_first_wrong, v_count FROM checked;
-        v_written := v_first_wrong IS NULL;
-    EXCEPTION WHEN others THEN
-        v_first_wrong := NULL;
-    END;
-    IF v_written THEN
-        RETURN v_count;
-    END IF;
-    IF v_first_wrong IS NOT NULL THEN
-        PERFORM o_import_check_row(v_items -> (v_first_wrong - 1)::integer, v_first_wrong + 1);
-    END IF;
-
-    v_count := 0;
-    FOR v_item, v_pos IN SELECT e, o FROM jsonb_array_elements(v_items) WITH ORDINALITY AS t(e, o)
-    LOOP
-        v_rand := v_pos + 1;
-        v_data_doc := o_import_check_row(v_item, v_rand);
-        INSERT INTO serial_no AS s (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i, obs)
-        VALUES (btrim(v_item ->> 'serial_no'), nullif(btrim(v_item ->> 'cod_art'), ''),
-                v_data_doc, 'IMPORT', nullif(btrim(v_item ->> 'nr_doc'), ''), pemitent,
-                'Import Corvane')
-        ON CONFLICT (serial_no) DO UPDATE
-            SET articol = EXCLUDED.articol,
-                data_doc_i = EXCLUDED.data_doc_i,
-                tip_doc_i = EXCLUDED.tip_doc_i,
-                nr_doc_i = EXCLUDED.nr_doc_i,
-                scv_i = EXCLUDED.scv_i,
-                obs = EXCLUDED.obs;
-        v_count := v_count + 1;
-    END LOOP;
-    RETURN v_count;
-EXCEPTION
-    WHEN raise_exception THEN
-        RAISE;
-    WHEN others THEN
-        -- A failure of the insert itself (a value too long for its column...): name the row.
-        IF v_rand IS NULL THEN
+        SELECT count(*) FILTER (WHERE fresh), count(*) FILTER (WHERE NOT fresh)
+        INTO inserted, updated
+        FROM written;
+    EXCEPTION
+        WHEN data_exception OR cardinality_violation THEN
+            -- An invalid value, or ON CONFLICT meeting a serial number twice.
+            PERFORM o_import_find_fault(v_items);
             RAISE;
-        END IF;
-        RAISE EXCEPTION 'Randul %: %', v_rand, SQLERRM USING ERRCODE = SQLSTATE;
+        WHEN lock_not_available THEN
+            RAISE EXCEPTION 'Registrul serial_no are randuri blocate de o alta operatie de mai '
+                            'mult de 5 secunde; nu s-a importat nimic, incercati din nou'
+                USING ERRCODE = 'lock_not_available';
+    END;
+    skipped := jsonb_array_length(v_items) - inserted - updated;
+    PERFORM set_config('lock_timeout', v_lock_timeout, true);
 END
 $$;

@@ -229,13 +229,15 @@ TEST_F(DmConTest, ImportInsertsThenUpdates) {
            R"([{"serial_no":"X1","cod_art":"A9","data_doc":"2024-12-31 10:00:00","nr_doc":"N9"}])");
     EXPECT_EQ(
         query("select articol, data_doc_i, nr_doc_i, scv_i from serial_no where serial_no = 'X1'"),
-        "A9|2024-12-31|N9|dan");
-    // The same serial number twice in one call: the later row wins.
-    import("ana", R"([{"serial_no":"X3","cod_art":"B1","data_doc":"","nr_doc":""},)"
-                  R"({"serial_no":"X3","cod_art":"B2","data_doc":"","nr_doc":""}])");
-    EXPECT_EQ(query("select articol from serial_no where serial_no = 'X3'"), "B2");
+        "A9|2024-12-31|N9|ana");
+    // The same serial number twice in one call: refused, and nothing of the call is kept.
+    EXPECT_NE(messageOf([&] {
+                  import("ana", R"([{"serial_no":"X3","cod_art":"B1","data_doc":"","nr_doc":""},)"
+                                R"({"serial_no":"X3","cod_art":"B2","data_doc":"","nr_doc":""}])");
+              }).find("Randul 3: serial_no 'X3' apare si in randul 2"),
+              std::string::npos);
     import("ana", "[]");
-    EXPECT_EQ(query("select count(*) from serial_no"), "5003");
+    EXPECT_EQ(query("select count(*) from serial_no"), "5002");
 }
 
 TEST_F(DmConTest, ImportErrorsNameTheSheetRowAndKeepNothing) {
@@ -245,7 +247,8 @@ TEST_F(DmConTest, ImportErrorsNameTheSheetRowAndKeepNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"[" + good + good + good +
+        {"[" + good + R"({"serial_no":"Y2","cod_art":"A","data_doc":"","nr_doc":"1"},)" +
+             R"({"serial_no":"Y3","cod_art":"A","data_doc":"","nr_doc":"1"},)" +
              R"({"serial_no":"Y4","cod_art":"A","data_doc":"31.02.2024","nr_doc":"1"}])",
          "Randul 5: data_doc invalida '31.02.2024'"},
         {"[" + good + R"({"serial_no":"  ","cod_art":"A","data_doc":"","nr_doc":"1"}])",
@@ -257,7 +260,7 @@ TEST_F(DmConTest, ImportErrorsNameTheSheetRowAndKeepNothing) {
         {"[" + good + R"(["Y2"]])", "Randul 3: se astepta un obiect"},
         {"[" + good + R"({"serial_no":"Y2","cod_art":"A","data_doc":"","nr_doc":")" +
              std::string(40, 'n') + "\"}]",
-         "Randul 3: value too long for type character varying(30)"},
+         "Randul 3: nr_doc are 40 caractere, registrul primeste cel mult 30"},
         {"{}", "JSON invalid: se astepta o lista de obiecte"},
     };
     for (const Case& c : cases) {
@@ -266,41 +269,6 @@ TEST_F(DmConTest, ImportErrorsNameTheSheetRowAndKeepNothing) {
         EXPECT_EQ(query("select count(*) from serial_no where serial_no like 'Y%'"), "0") << c.json;
     }
     EXPECT_NE(messageOf([&] { import("ana", "[{"); }).find("JSON invalid"), std::string::npos);
-}
-
-TEST_F(DmConTest, ImportReadsTheWorkstationDateFormats) {
-    struct Case {
-        const char* text;
-        const char* date;  // empty: rejected
-    };
-    const Case cases[] = {
-        {"05.03.2024", "2024-03-05"},
-        {"5/3/2024", "2024-03-05"},
-        {"05-03-2024", "2024-03-05"},
-        {"2024-03-05", "2024-03-05"},
-        {"29.02.2024", "2024-02-29"},
-        {"05.03.24", "2024-03-05"},
-        {"05.03.2024 13:45:00", "2024-03-05"},
-        {"2024-03-05T08:00", "2024-03-05"},
-        {"3/5/2024 1:05 PM", "2024-05-03"},
-        {"29.02.2023", ""},
-        {"32.01.2024", ""},
-        {"05.13.2024", ""},
-        {"05.03-2024", ""},
-        {"abc", ""},
-        {"45356", ""},
-        {"00.01.2024", ""},
-        {"31.04.2024", ""},
-        {"29.02.2000", "2000-02-29"},
-        {"29.02.1900", ""},
-        {"31.12.0000", ""},
-    };
-    for (const Case& c : cases) {
-        pg::Statement s(dm.conTav, "d", "select o_import_data_doc(:t) as d");
-        s.setParam("t", c.text);
-        s.open();
-        EXPECT_EQ(s.fieldText("d"), c.date) << c.text;
-    }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ class ImportWindowTest : public ::testing::Test {
         server().exec(db, R"(
             CREATE TABLE import_calls (n serial PRIMARY KEY, pemitent text, pjson text);
             GRANT ALL ON import_calls, import_calls_n_seq TO tav;
-            CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+            DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
+            CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
             RETURNS integer LANGUAGE sql AS
             $$ INSERT INTO import_calls (pemitent, pjson) VALUES ($1, $2) RETURNING 1 $$;)");
     }
@@ -254,7 +255,8 @@ TEST_F(ImportWindowTest, PressingTwiceSendsTwice) {
 
 TEST_F(ImportWindowTest, ServerFailuresGoToTheLogWithoutABox) {
     server().exec(db, R"(
-        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
+        CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
         RETURNS integer LANGUAGE plpgsql AS
         $$ BEGIN RAISE EXCEPTION 'Randul 7: serial dublat'; END $$;)");
     // Each failure appends "Eroare = " and the driver's message (which may span lines).
@@ -345,7 +347,8 @@ TEST_F(ImportWindowTest, LogOnlyGrowsAndSurvivesClosingTheWindow) {
 TEST_F(ImportWindowTest, ConnectionLostDuringTheCallIsLoggedAndTheNextPressConnectsAgain) {
     // The function ends its own session: the link drops while the program waits for it.
     server().exec(db, R"(
-        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
+        CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
         RETURNS integer LANGUAGE plpgsql AS $$
         BEGIN
             PERFORM pg_terminate_backend(pg_backend_pid());
@@ -415,6 +418,30 @@ TEST_F(ImportWindowTest, ReferenceFunctionNamesTheWrongRowAndKeepsNothing) {
     EXPECT_TRUE(log()[1].contains("31.02.2023")) << log()[1].toStdString();
     EXPECT_EQ(scalar("select count(*) from serial_no"), "0");
     EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+TEST_F(ImportWindowTest, ReferenceFunctionSkipsEmptyRowsAndRefusesSerialsThatLostDigits) {
+    // A spacer row and formatted empty rows below the data (a row with a height only) are
+    // sent as blank rows and skipped; a 16-digit number in the serial column arrives in
+    // scientific notation and stops the import.
+    const std::string spacer = row(3, {textCell("D3", "")});
+    const std::string formatted = "<row r=\"5\" ht=\"20\" customHeight=\"1\"/>";
+    choose(corvaneFile("lost.xlsx", {corvaneRow(2, "FC-1", "SN1", kJan2, "ART-1"), spacer,
+                                     row(4, {numberCell("D4", 8690123456789012.0)}), formatted}));
+    importa();
+    ASSERT_EQ(log().size(), 2);
+    EXPECT_TRUE(log()[1].startsWith("Eroare = ")) << log()[1].toStdString();
+    EXPECT_TRUE(log()[1].contains("Randul 4: serial_no '8,69012345678901E15' este un numar scris "
+                                  "in notatie stiintifica"))
+        << log()[1].toStdString();
+    EXPECT_EQ(scalar("select count(*) from serial_no"), "0");
+
+    choose(corvaneFile("kept.xlsx", {corvaneRow(2, "FC-1", "SN1", kJan2, "ART-1"), spacer,
+                                     row(4, {textCell("D4", "8690123456789012")}), formatted}));
+    importa();
+    EXPECT_EQ(log().mid(2), (QStringList{"Incepe import", "Sfarsit import"}));
+    EXPECT_EQ(scalar("select string_agg(serial_no, ';' order by serial_no) from serial_no"),
+              "8690123456789012;SN1");
 }
 
 }  // namespace
