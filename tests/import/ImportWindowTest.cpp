@@ -482,7 +482,8 @@ class ImportWaitTest : public ImportWindowTest {
 
 TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWorksAgain) {
     server().exec(db, R"(
-        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
+        CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
         RETURNS integer LANGUAGE sql AS $$ SELECT 1 FROM pg_sleep(60) $$;)");
     int frozen = -1;
     QString shown;
@@ -559,7 +560,8 @@ TEST_F(ImportWaitTest, ALinkLostAfterTheServerHadTheRowsSaysImportingAgainIsSafe
     server().exec(db, R"(
         CREATE TABLE import_calls (n serial PRIMARY KEY, pjson text);
         GRANT ALL ON import_calls, import_calls_n_seq TO tav;
-        CREATE OR REPLACE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
+        DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
+        CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
         RETURNS integer LANGUAGE plpgsql AS $$
         BEGIN PERFORM pg_sleep(1); INSERT INTO import_calls (pjson) VALUES (pjson); RETURN 1; END $$;)");
     test::TcpProxy proxy(server().host(), server().port());
