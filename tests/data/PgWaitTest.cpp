@@ -304,7 +304,7 @@ TEST_F(PgWaitTest, ALinkLostWhileTheStatementWentOutMeansNothingRan) {
 TEST_F(PgWaitTest, ALinkLostAfterTheServerHadTheStatementSaysItMayHaveRun) {
     sql(R"(CREATE TABLE t(p text);
            CREATE FUNCTION slow_insert(p text) RETURNS int LANGUAGE plpgsql AS $$
-           BEGIN PERFORM pg_sleep(1); INSERT INTO t VALUES (p); RETURN 1; END $$;
+           BEGIN PERFORM pg_sleep(3); INSERT INTO t VALUES (p); RETURN 1; END $$;
            GRANT INSERT ON t TO tav; GRANT EXECUTE ON FUNCTION slow_insert(text) TO tav;)");
     test::TcpProxy proxy(server.host(), server.port());
     ConnectionSettings viaProxy = tavSettings(server, db);
@@ -324,7 +324,7 @@ TEST_F(PgWaitTest, ALinkLostAfterTheServerHadTheStatementSaysItMayHaveRun) {
     }
     breaker.join();
     std::string rows;
-    for (int i = 0; i < 100 && (rows = scalar("select count(*) from t")) == "0"; ++i)
+    for (int i = 0; i < 200 && (rows = scalar("select count(*) from t")) == "0"; ++i)
         std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(rows, "1");
 }

@@ -563,7 +563,7 @@ TEST_F(ImportWaitTest, ALinkLostAfterTheServerHadTheRowsSaysImportingAgainIsSafe
         DROP FUNCTION IF EXISTS o_import_serial_no_corvane(text, text);
         CREATE FUNCTION o_import_serial_no_corvane(pemitent text, pjson text)
         RETURNS integer LANGUAGE plpgsql AS $$
-        BEGIN PERFORM pg_sleep(1); INSERT INTO import_calls (pjson) VALUES (pjson); RETURN 1; END $$;)");
+        BEGIN PERFORM pg_sleep(3); INSERT INTO import_calls (pjson) VALUES (pjson); RETURN 1; END $$;)");
     test::TcpProxy proxy(server().host(), server().port());
     pg::ConnectionSettings viaProxy = dm.conTav.settings();
     viaProxy.port = proxy.port();
@@ -578,7 +578,7 @@ TEST_F(ImportWaitTest, ALinkLostAfterTheServerHadTheRowsSaysImportingAgainIsSafe
     EXPECT_TRUE(entry.startsWith("Eroare = ")) << entry.toStdString();
     EXPECT_TRUE(entry.endsWith(TfSerialNoImportCorvane::deliveredNote)) << entry.toStdString();
     std::string rows;
-    for (int i = 0; i < 100 && (rows = scalar("select count(*) from import_calls")) == "0"; ++i)
+    for (int i = 0; i < 200 && (rows = scalar("select count(*) from import_calls")) == "0"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(rows, "1");
 }

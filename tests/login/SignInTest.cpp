@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "data/u_dmCon.h"
 #include "login/u_frmLogin.h"
 #include "tests/app/QtApp.h"
+#include "tests/data/TestDb.h"
 #include "tests/login/SignInDatabases.h"
 
 using namespace vantrel;
@@ -184,6 +186,21 @@ TEST_F(SignIn, SecondSignInRefreshesTheParticulars) {
     EXPECT_EQ(session.dm.glUser, "ana");
     EXPECT_EQ(session.dm.glUserRol, "admin");
     EXPECT_EQ(session.dm.glJasProtocol, "http");
+}
+
+// The directory connection stays open between presses; when the server ends that session
+// while it is idle (a restart, an administrator), the next press opens it again and works.
+TEST_F(SignIn, APressAfterTheIdleDirectorySessionWasEndedWorks) {
+    Session session(PgServer::tls(), directoryDb);
+    ASSERT_EQ(session.press("Nobody", "dan", "dan123"), QStringList{"Companie inexistenta."});
+    ASSERT_TRUE(session.dm.conTavMob.isConnected());
+    PgServer::tls().exec("postgres",
+                         "select pg_terminate_backend(pid) from pg_stat_activity where "
+                         "usename = 'tav' and datname = '" + directoryDb + "'");
+    for (int i = 0; i < 100 && test::tavSessions(PgServer::tls(), directoryDb) > 0; ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(session.press("Firma", "dan", "dan123").isEmpty());
+    EXPECT_TRUE(session.accepted());
 }
 
 // Company databases whose tables differ from what the statements declare.
