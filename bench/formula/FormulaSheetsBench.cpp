@@ -4,11 +4,13 @@
 // peer prints too.
 //
 // usage: formula_sheets_bench [-n RUNS] FILE.xlsx...
-// Prints one line per file: name, formulas, load s, compute s, work units, budget %, digest.
+// Prints one line per file: name, formulas, load s, compute s (wall clock), compute s (CPU time,
+// the steadier figure on a busy machine), work units, budget %, digest.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -71,16 +73,19 @@ int main(int argc, char** argv) {
             auto t0 = std::chrono::steady_clock::now();
             Workbook book = Workbook::load(path);
             auto t1 = std::chrono::steady_clock::now();
-            std::vector<double> times;
+            std::vector<double> times, cpu;
             for (int r = 0; r < runs; ++r) {
                 auto a = std::chrono::steady_clock::now();
+                std::clock_t c = std::clock();
                 book.recalculate();
+                cpu.push_back(static_cast<double>(std::clock() - c) / CLOCKS_PER_SEC);
                 times.push_back(seconds(a, std::chrono::steady_clock::now()));
             }
             std::sort(times.begin(), times.end());
+            std::sort(cpu.begin(), cpu.end());
             double budget = static_cast<double>(vantrel::workbook::formula::Context::kWorkBudget);
-            std::printf("%s\t%zu\t%.3f\t%.3f\t%llu\t%.2f%%\t%s\n", name.c_str(), book.formulaCount(),
-                        seconds(t0, t1), times[times.size() / 2],
+            std::printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%llu\t%.2f%%\t%s\n", name.c_str(), book.formulaCount(),
+                        seconds(t0, t1), times[times.size() / 2], cpu[cpu.size() / 2],
                         static_cast<unsigned long long>(book.formulaWork()),
                         100.0 * static_cast<double>(book.formulaWork()) / budget, digest(book).c_str());
         } catch (const std::exception& e) {

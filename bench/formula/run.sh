@@ -14,8 +14,9 @@
 # env: VANTREL_BENCH_DATA  data folder (default /tmp/vantrel-bench; never the repository),
 #      PY (a python3 with xlsxwriter)
 #
-# Columns: kind, formulas, our load (read and compute) and compute times in seconds, the share
-# of the engine's work budget the computation used, HyperFormula's time (building the sheet,
+# Columns: kind, formulas, our load (read and compute) and compute times in seconds (wall
+# clock, and CPU time: the steadier one on a busy machine), the share of the engine's work
+# budget the computation used, HyperFormula's time (building the sheet,
 # which computes it), and "same" when both engines' results agree (sum of the numbers, counts
 # of TRUE, texts and errors). The target: compute under 1 s and no slower than HyperFormula.
 set -u
@@ -69,15 +70,15 @@ for k in "${KINDS[@]}"; do
   fi
 done
 
-printf '%-16s %9s %9s %11s %8s %12s %6s\n' kind formulas "load s" "compute s" budget "HyperFormula" same
+printf '%-16s %9s %8s %10s %8s %8s %12s %6s\n' kind formulas "load s" "compute s" "cpu s" budget "HyperFormula" same
 for k in "${KINDS[@]}"; do
   o=$(grep -P "^$k\.xlsx\t" "$ours")
   p=$(grep -P "^$k\.xlsx\t" "$peer")
-  IFS=$'\t' read -r _ n load compute _ budget digest <<<"$o"
+  IFS=$'\t' read -r _ n load compute cpu _ budget digest <<<"$o"
   IFS=$'\t' read -r _ ptime pdigest <<<"$p"
   same=no
   [ -n "$digest" ] && [ "$digest" = "${pdigest:-}" ] && same=yes
   [ "${pdigest:-}" = "-" ] && same=-
-  printf '%-16s %9s %9s %11s %8s %12s %6s\n' "$k" "${n:-?}" "${load:-?}" "${compute:-failed}" \
-    "${budget:-?}" "${ptime:--}" "$same"
+  printf '%-16s %9s %8s %10s %8s %8s %12s %6s\n' "$k" "${n:-?}" "${load:-?}" "${compute:-failed}" \
+    "${cpu:-?}" "${budget:-?}" "${ptime:--}" "$same"
 done

@@ -53,12 +53,15 @@ std::string ExactIndex::fold(std::string_view text) {
     return out;
 }
 
+void ExactIndex::reserve(std::size_t n) { texts_.reserve(n); }
+
 const Positions* ExactIndex::text(const std::string& folded) const {
     auto it = texts_.find(folded);
     return it == texts_.end() ? nullptr : &it->second;
 }
 
 const ExactIndex& Line::indexUpTo(int n) {
+    if (indexed == 0) index.reserve(static_cast<std::size_t>(std::min(n, size())));
     for (; indexed < n && indexed < size(); ++indexed) index.add(values[indexed], indexed);
     return index;
 }

@@ -18,6 +18,8 @@ using Positions = std::vector<int>;
 // line grows, so a formula's lookup costs a hash probe instead of a walk down the range.
 class ExactIndex {
 public:
+    // Room for n values (of which texts are the costly ones).
+    void reserve(std::size_t n);
     // Adds the value at the next position.
     void add(const Value& v, int position);
 
