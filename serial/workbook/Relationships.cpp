@@ -46,6 +46,12 @@ std::map<std::string, Relationship> Relationships::read(const ZipPackage& zip,
                                                         LoadState& state, const Filter& keep) {
     std::map<std::string, Relationship> rels;
     if (!zip.has(relsPart)) return rels;
+    // Named in messages while it is read; the name's string lives only as long as this call.
+    struct PartScope {
+        LoadState& state;
+        const std::string* before;
+        ~PartScope() { state.part = before; }
+    } scope{state, state.part};
     state.part = &relsPart;
     auto src = zip.open(relsPart);
     XmlReader xml(*src);
