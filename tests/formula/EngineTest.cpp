@@ -261,7 +261,8 @@ TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
     };
     const std::vector<std::string> keys = {"3", "\"mere\"", "\"MERE\"", "0.3", "TRUE", "FALSE",
                                            "\"3\"", "2", "-5", "100", "\"m*\"", "\"ŢARĂ\"",
-                                           "\"zz\"", "\"\"", "\">2\"", "\"<>mere\"", "\"=\"", "1.5"};
+                                           "\"zz\"", "\"\"", "\">2\"", "\"<>mere\"", "\"=\"", "1.5",
+                                           "\"<=3\"", "\">=0.3\"", "\"<-2\"", "\">m\""};
     std::vector<std::string> formulas;
     for (const std::string& k : keys) {
         for (const char* mode : {"0", "-1", "1", "2"})
@@ -273,6 +274,7 @@ TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
         formulas.push_back("MATCH(" + k + ",$C$1:$C$12,1)");
         formulas.push_back("COUNTIF($A$1:$A$18," + k + ")");
         formulas.push_back("COUNTIF($A$1:$A$30," + k + ")");
+        formulas.push_back("COUNTIF($A$1:$A$9," + k + ")");  // a shorter range of the same line
         formulas.push_back("SUMIF($A$1:$A$18," + k + ",$B$1:$B$18)");
         formulas.push_back("AVERAGEIF($A$1:$A$18," + k + ",$B$1:$B$18)");
         formulas.push_back("COUNTIFS($A$1:$A$18," + k + ",$B$1:$B$18,\">5\")");
@@ -299,6 +301,32 @@ TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
         std::uint32_t id = alone.putFormula(s, static_cast<int>(i), 4, formulas[i]);
         alone.engine.evaluateAll(alone);
         EXPECT_EQ(show(together.engine.result(ids[i])), show(alone.engine.result(id))) << "=" << formulas[i];
+    }
+}
+
+TEST(CachedSearchTest, ALineCachedLongerServesShorterRangesOfItself) {
+    // Three formulas over one column from A1: the first two make the cache (to row 18), the
+    // third looks at its first 9 rows only.
+    FakeHost h;
+    int s = h.addSheet("D");
+    for (int i = 0; i < 18; ++i) h.putNumber(s, i, 0, i);
+    for (const auto& [shorter, want] : std::vector<std::pair<std::string, const char*>>{
+             {"COUNTIF($A$1:$A$9,\">2\")", "6"},
+             {"XLOOKUP(100,$A$1:$A$9,$A$1:$A$9,,-1)", "8"},
+             {"MATCH(12,$A$1:$A$9,0)", "#N/A"},
+             {"SUMIF($A$1:$A$9,\">=5\")", "26"},
+             {"VLOOKUP(99,$A$1:$A$9,1,TRUE)", "8"}}) {
+        h.engine.clear();
+        h.sheets[s].cells.erase({0, 4});
+        h.sheets[s].cells.erase({1, 4});
+        h.sheets[s].cells.erase({2, 4});
+        std::string longer = shorter;
+        longer.replace(longer.find("$A$9"), 4, "$A$18");
+        h.putFormula(s, 0, 4, longer);
+        h.putFormula(s, 1, 4, longer);
+        std::uint32_t id = h.putFormula(s, 2, 4, shorter);
+        h.engine.evaluateAll(h);
+        EXPECT_EQ(show(h.engine.result(id)), want) << shorter;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Criteria.h"
 #include "serial/workbook/formula/FunctionTable.h"
 #include "serial/workbook/formula/Program.h"
@@ -207,6 +208,28 @@ std::optional<Operand> throughLines(Context& ctx, const std::optional<Area>& val
     if (missing) {
         if (ctx.waiting()) return Operand::error(ErrorValue::NA);  // thrown away: runs again
         return std::nullopt;
+    }
+    // COUNTIF(range, ">5") over a whole cached line: counted in its sorted numbers.
+    const Criteria& first = conds[0].criteria;
+    if (what == Aggregate::Count && conds.size() == 1 && first.kind() == Criteria::Kind::Number &&
+        first.cmp() != Criteria::Cmp::Eq && first.cmp() != Criteria::Cmp::Ne && lines[0]->size() <= n &&
+        lines[0]->sorted()) {
+        ctx.spend(16);
+        const auto& list = lines[0]->sortedNumbers;
+        double x = first.number();
+        auto sign = [&](const std::pair<double, int>& p) {
+            return Coerce::numbersEqual(p.first, x) ? 0 : p.first < x ? -1 : 1;
+        };
+        auto notBelow = std::partition_point(list.begin(), list.end(), [&](const auto& p) { return sign(p) < 0; });
+        auto above = std::partition_point(notBelow, list.end(), [&](const auto& p) { return sign(p) <= 0; });
+        long long below = notBelow - list.begin(), equal = above - notBelow, over = list.end() - above;
+        long long count = first.cmp() == Criteria::Cmp::Lt   ? below
+                          : first.cmp() == Criteria::Cmp::Le ? below + equal
+                          : first.cmp() == Criteria::Cmp::Gt ? over
+                                                             : equal + over;
+        Value result = Value::ofNumber(static_cast<double>(count));
+        ctx.cache().remember(std::move(key), result);
+        return Operand::of(std::move(result));
     }
     int used = 0;
     for (Line* l : lines) used = std::max(used, l->size());
