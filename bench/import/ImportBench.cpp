@@ -112,7 +112,8 @@ struct Timing {
 };
 
 // The median of runs, wall and CPU taken separately; prepare runs untimed before each.
-Timing median(int runs, const std::function<Timing()>& timed, const std::function<void()>& prepare) {
+Timing median(int runs, const std::function<Timing()>& timed,
+              const std::function<void()>& prepare) {
     std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         prepare();

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "controls/spreadsheet/SheetItemDelegate.h"
+
 namespace vantrel::spreadsheet {
 
 SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
@@ -17,6 +19,24 @@ SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
     // default, so a pixel offset is found quickly also on a sheet of a million rows.
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
+    setItemDelegate(new SheetItemDelegate(this));
+}
+
+QModelIndex SheetTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && lastUsed_ && model()) {
+        // The last used cell, or the nearest one before it that is not hidden.
+        const QModelIndex last = lastUsed_();
+        int row = last.isValid() ? last.row() : 0, column = last.isValid() ? last.column() : 0;
+        while (row > 0 && isRowHidden(row)) --row;
+        while (column > 0 && isColumnHidden(column)) --column;
+        return model()->index(row, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void SheetTableView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    emit resized();
 }
 
 bool SheetTableView::wouldEdit(EditTrigger trigger, QEvent* event) const {

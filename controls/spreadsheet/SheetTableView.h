@@ -16,19 +16,25 @@ public:
     // Called before an editor opens on index; false keeps the cell closed.
     void setEditGuard(std::function<bool(const QModelIndex&)> guard) { guard_ = std::move(guard); }
     bool isEditing() const { return state() == EditingState; }
+    // The last cell of the used range, where Ctrl+End goes.
+    void setLastUsedCell(std::function<QModelIndex()> lastUsed) { lastUsed_ = std::move(lastUsed); }
 
 signals:
     void clearRequested();
     void copyRequested();
     void pasteRequested();
+    void resized();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool wouldEdit(EditTrigger trigger, QEvent* event) const;
     std::function<bool(const QModelIndex&)> guard_;
+    std::function<QModelIndex()> lastUsed_;
 };
 
 }  // namespace vantrel::spreadsheet

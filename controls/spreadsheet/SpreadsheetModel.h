@@ -12,13 +12,23 @@ class Workbook;
 
 namespace vantrel::spreadsheet {
 
-// One sheet of a workbook as a table: the full grid of a worksheet (1 048 576 rows by
-// 16 384 columns), asking the workbook only for the cells a view paints.
+// One sheet of a workbook as a table, asking the workbook only for the cells a view paints.
+// The table reaches one screen past the sheet's used range (and past the cell the user went
+// to), as a spreadsheet program's scroll range does, up to the full grid of a worksheet
+// (1 048 576 rows by 16 384 columns).
 class SpreadsheetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int maxRows = 1048576;
     static constexpr int maxColumns = 16384;
+
+    // Beside the display text, what a view needs to show a number that does not fit.
+    enum Role {
+        // The value of a cell that shows a number in general form (a double), else nothing.
+        GeneralNumberRole = Qt::UserRole + 1,
+        // True for a cell whose number format shows its number as a date or a time.
+        DateTimeNumberRole,
+    };
 
     explicit SpreadsheetModel(QObject* parent = nullptr);
 
@@ -27,6 +37,15 @@ public:
     int sheet() const { return sheet_; }
     void setRegionalSettings(const RegionalSettings& settings);
     const RegionalSettings& regionalSettings() const { return settings_; }
+
+    // How far past the used range the table reaches: a screen of rows and of columns past
+    // the used range, or past the furthest cell (row, column) given since the sheet was
+    // shown. The table only grows, until the sheet is shown anew or its rows and columns
+    // move.
+    void setReach(int screenRows, int screenColumns, int row, int column);
+    // The sheet's used range: rows up to its last row, columns up to its last column.
+    int usedRows() const;
+    int usedColumns() const;
 
     // Tells the views that every cell may have changed (an edit recomputes formulas).
     void cellsChanged();
@@ -48,10 +67,19 @@ public:
     static QString columnName(int column);
 
 private:
+    // The row and column counts the reach gives for the sheet as it is now.
+    int wantedRows() const;
+    int wantedColumns() const;
+    // Appends rows and columns to match the reach.
+    void fitToReach();
+
     const workbook::Workbook* wb_ = nullptr;
     int sheet_ = 0;
     RegionalSettings settings_;
     InputHandler input_;
+    int rows_ = 0, columns_ = 0;
+    int screenRows_ = 1, screenColumns_ = 1;
+    int reachRow_ = 0, reachColumn_ = 0;
 };
 
 }  // namespace vantrel::spreadsheet

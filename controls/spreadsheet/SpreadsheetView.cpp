@@ -86,6 +86,13 @@ SpreadsheetView::SpreadsheetView(QWidget* parent)
     ui::connectGuarded(table_, &SheetTableView::clearRequested, this, [this] { clearSelection(); });
     ui::connectGuarded(table_, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { showContextMenu(pos); });
+    ui::connectGuarded(table_, &SheetTableView::resized, this, [this] { updateReach(); });
+    ui::connectGuarded(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [this] { updateReach(); });
+    table_->setLastUsedCell([this] {
+        return model_->index(std::max(model_->usedRows() - 1, 0),
+                             std::max(model_->usedColumns() - 1, 0));
+    });
 
     showWorkbook();
 }
@@ -139,6 +146,7 @@ void SpreadsheetView::showWorkbook() {
 
 void SpreadsheetView::showSheet(int sheet) {
     model_->setSheet(&wb_, sheet);
+    updateReach();
     applyLayout();
     updateResizeModes();
     table_->setCurrentIndex(model_->index(0, 0));
@@ -177,6 +185,16 @@ void SpreadsheetView::applyLayout() {
     applyingLayout_ = false;
 }
 
+void SpreadsheetView::updateReach() {
+    const QSize area = table_->viewport()->size();
+    const int rowHeight = std::max(table_->verticalHeader()->defaultSectionSize(), 1);
+    const int columnWidth = std::max(table_->horizontalHeader()->defaultSectionSize(), 1);
+    const QModelIndex current = table_->currentIndex();
+    model_->setReach(area.height() / rowHeight + 1, area.width() / columnWidth + 1,
+                     current.isValid() ? current.row() : 0,
+                     current.isValid() ? current.column() : 0);
+}
+
 void SpreadsheetView::updateResizeModes() {
     const auto mode =
         wb_.isProtected(model_->sheet()) ? QHeaderView::Fixed : QHeaderView::Interactive;
@@ -212,6 +230,7 @@ bool SpreadsheetView::change(Change&& apply, bool structural) {
     const int vertical = table_->verticalScrollBar()->value();
     const int horizontal = table_->horizontalScrollBar()->value();
     model_->structureChanged();
+    updateReach();
     applyLayout();
     updateResizeModes();
     if (current.isValid()) table_->setCurrentIndex(model_->index(current.row(), current.column()));
@@ -376,10 +395,10 @@ void SpreadsheetView::showContextMenu(const QPoint& pos) {
     const Bounds b = selectionBounds(false);
     if (b.empty()) return;
     const bool locked = wb_.isProtected(model_->sheet());
-    // A whole column selected inserts one row, not a million.
-    const int rows = b.row1 - b.row0 + 1 >= SpreadsheetModel::maxRows ? 1 : b.row1 - b.row0 + 1;
+    // A whole column selected inserts one row, not as many as the grid has.
+    const int rows = b.row1 - b.row0 + 1 >= model_->rowCount() ? 1 : b.row1 - b.row0 + 1;
     const int columns =
-        b.column1 - b.column0 + 1 >= SpreadsheetModel::maxColumns ? 1 : b.column1 - b.column0 + 1;
+        b.column1 - b.column0 + 1 >= model_->columnCount() ? 1 : b.column1 - b.column0 + 1;
     const Bounds used = selectionBounds(true);
     const int sortColumn = table_->currentIndex().isValid() ? table_->currentIndex().column() : 0;
     const auto sortBy = [this, used, sortColumn](bool ascending) {

@@ -84,6 +84,8 @@ private:
     void showSheet(int sheet);
     void applyLayout();
     void updateResizeModes();
+    // Lets the grid reach a screen past the used range and the current cell.
+    void updateReach();
     void onTabChanged(int tab);
     void onSectionResized(Qt::Orientation orientation, int section, int newSize);
     void showContextMenu(const QPoint& pos);

@@ -196,7 +196,8 @@ TEST_F(ImportFunctionTest, RefusesTheWholeCallNamingTheSheetRow) {
         // The first fault in sheet order is the one named.
         {array({good, row("SN2", "", "31.04.2024"), good}),
          "Randul 3: data_doc invalida '31.04.2024'"},
-        {array({good, good, row("SN2", "", "31.04.2024")}), "Randul 3: serial_no 'SN1' apare si in randul 2"},
+        {array({good, good, row("SN2", "", "31.04.2024")}),
+         "Randul 3: serial_no 'SN1' apare si in randul 2"},
         {array({good, row("SN2"), good, row(std::string(51, 's'))}),
          "Randul 4: serial_no 'SN1' apare si in randul 2"},
         {array({good, row("SN4", "A", "30.02.2024 10:00")}),

@@ -1,7 +1,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QHelpEvent>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,8 @@
 #include "common/Error.h"
 #include "common/ui/ErrorBox.h"
 #include "controls/spreadsheet/LocaleSettings.h"
+#include "controls/spreadsheet/NumberFit.h"
+#include "controls/spreadsheet/SheetItemDelegate.h"
 #include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetModel.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
@@ -71,13 +77,177 @@ TEST_F(SpreadsheetViewTest, StartsWithOneEmptySheetNamedSheet1) {
     EXPECT_EQ(view.workbook().sheetCount(), 1);
     EXPECT_EQ(view.workbook().rowCount(0), 0);
     EXPECT_FALSE(view.isSheetProtected(0));
+    // An empty sheet offers a screen of cells, not the whole grid of a worksheet.
+    view.show();
+    QCoreApplication::processEvents();
     const auto* model = view.table()->model();
-    EXPECT_EQ(model->rowCount(), SpreadsheetModel::maxRows);
-    EXPECT_EQ(model->columnCount(), SpreadsheetModel::maxColumns);
+    EXPECT_EQ(model->rowCount(), 1 + view.table()->viewport()->height() / 20 + 1);
+    EXPECT_EQ(model->columnCount(), 1 + view.table()->viewport()->width() / 64 + 1);
     EXPECT_EQ(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1");
     EXPECT_EQ(model->headerData(SpreadsheetModel::maxRows - 1, Qt::Vertical, Qt::DisplayRole)
                   .toString(),
               "1048576");
+}
+
+TEST_F(SpreadsheetViewTest, TheGridReachesAScreenPastTheUsedRangeAndCtrlEndGoesToItsLastCell) {
+    // Used range A1:F30 (F30 only formatted: a row element with a styled empty cell).
+    std::vector<std::string> rows;
+    for (int r = 1; r < 30; ++r) rows.push_back(row(r, {textCell("A" + std::to_string(r), "x")}));
+    rows.push_back(row(30, {"<c r=\"F30\" s=\"2\"/>"}));
+    const std::string path = test::tempPath("used-range.xlsx");
+    test::writeXlsx(path, {test::XlsxSheet{"Date", rows}});
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* table = view.table();
+    const auto* model = table->model();
+    const int screenRows = table->viewport()->height() / 20 + 1;
+    const int screenColumns = table->viewport()->width() / 64 + 1;
+    EXPECT_EQ(model->rowCount(), 30 + screenRows);
+    EXPECT_EQ(model->columnCount(), 6 + screenColumns);
+    // The scroll bar ends there: its last position shows the last rows of that range.
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    EXPECT_EQ(table->rowAt(table->viewport()->height() - 1), 30 + screenRows - 1);
+
+    table->setCurrentIndex(model->index(3, 2));
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(table->currentIndex(), model->index(29, 5));
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(table->currentIndex(), model->index(0, 0));
+
+    // Going further down with the keyboard takes the grid along, a screen ahead.
+    table->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentIndex().row(), 30 + screenRows);
+    EXPECT_EQ(model->rowCount(), 30 + screenRows + 1 + screenRows);
+
+    // A value typed past the used range moves its end.
+    ASSERT_TRUE(view.enterText(model->rowCount() - 1, 0, "far"));
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(table->currentIndex().row(), view.workbook().rowCount(0) - 1);
+    EXPECT_EQ(text(table->currentIndex().row(), 0), "far");
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+// What a cell shows at its width in the view (the delegate's text for the cell's rectangle).
+QString painted(const SpreadsheetView& view, int r, int c) {
+    const SheetTableView* table = view.table();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    const QModelIndex index = table->model()->index(r, c);
+    option.rect = table->visualRect(index);
+    return static_cast<const SheetItemDelegate*>(table->itemDelegate())->shownText(option, index);
+}
+
+TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut) {
+    const std::string path = test::tempPath("narrow.xlsx");
+    test::writeXlsx(
+        path, {test::XlsxSheet{"Date",
+                               {row(1, {numberCell("A1", 110169519684.0),
+                                        numberCell("B1", 8690123456789012.0),
+                                        numberCell("C1", 1234.5678), numberCell("D1", 45291, 1),
+                                        textCell("E1", "SN-0123456789-ABCDEF")})},
+                               "",
+                               "<cols><col min=\"1\" max=\"5\" width=\"8\" customWidth=\"1\"/>"
+                               "</cols>"}});
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(view.table()->font());
+    // The cell's width inside the margins the style keeps on either side of a text.
+    const int margin =
+        view.table()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view.table()) +
+        1;
+    const int inside = view.table()->visualRect(view.table()->model()->index(0, 0)).width() -
+                       2 * margin;
+    const QString a1 = painted(view, 0, 0), b1 = painted(view, 0, 1), c1 = painted(view, 0, 2),
+                  d1 = painted(view, 0, 3);
+    // The number rounded to what fits: read back, it is the cell's value to a few digits.
+    const std::pair<QString, double> numbers[] = {
+        {a1, 110169519684.0}, {b1, 8690123456789012.0}, {c1, 1234.5678}};
+    for (const auto& [shown, value] : numbers) {
+        bool ok = false;
+        const double read = QString(shown).replace(',', '.').toDouble(&ok);
+        EXPECT_TRUE(ok) << shown.toStdString();
+        EXPECT_NEAR(read / value, 1.0, 0.05) << shown.toStdString();
+    }
+    EXPECT_TRUE(a1.endsWith("E11")) << a1.toStdString();
+    for (const QString& shown : {a1, b1, c1, d1})
+        EXPECT_LE(metrics.horizontalAdvance(shown), inside) << shown.toStdString();
+    // A date that does not fit is "#" across the cell; a text keeps all its characters (the
+    // cell's edge cuts it when painted).
+    EXPECT_FALSE(d1.isEmpty());
+    EXPECT_EQ(d1, QString(d1.size(), '#'));
+    EXPECT_EQ(painted(view, 0, 4), "SN-0123456789-ABCDEF");
+    // Its tooltip tells the full text.
+    {
+        SheetTableView* table = view.table();
+        QStyleOptionViewItem option;
+        option.initFrom(table);
+        option.rect = table->visualRect(table->model()->index(0, 3));
+        const QModelIndex d1Index = table->model()->index(0, 3);
+        const QPoint at = option.rect.center();
+        QHelpEvent help(QEvent::ToolTip, at, table->mapToGlobal(at));
+        EXPECT_TRUE(table->itemDelegate()->helpEvent(&help, table, option, d1Index));
+        EXPECT_EQ(QToolTip::text(), "31.12.2023");
+    }
+    // Wide enough, the full text.
+    ASSERT_TRUE(view.resizeColumn(0, 200));
+    EXPECT_EQ(painted(view, 0, 0), "110169519684");
+    // The display text itself stays the cell's text.
+    EXPECT_EQ(shown(0, 1), "8,69012345678901E15");
+}
+
+TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
+    // One unit per character, so that widths count characters.
+    const NumberFit::Measure chars = [](std::string_view t) { return static_cast<int>(t.size()); };
+    struct Case {
+        double value;
+        const char* shown;
+        int width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {110169519684.0, "110169519684", 12, "110169519684"},
+        {110169519684.0, "110169519684", 11, "1,101695E11"},
+        {110169519684.0, "110169519684", 9, "1,1017E11"},
+        {110169519684.0, "110169519684", 5, "1E11"},
+        {110169519684.0, "110169519684", 3, "###"},
+        {8690123456789012.0, "8,69012345678901E15", 18, "8,690123456789E15"},
+        {8690123456789012.0, "8,69012345678901E15", 9, "8,6901E15"},
+        {-8690123456789012.0, "-8,69012345678901E15", 9, "-8,69E15"},
+        {1234.5678, "1234,5678", 7, "1234,57"},
+        {1234.5678, "1234,5678", 6, "1234,6"},
+        {1234.5678, "1234,5678", 4, "1235"},
+        {1234.5678, "1234,5678", 3, "1E3"},
+        {1234.5678, "1234,5678", 2, "##"},
+        {999999.96, "999999,96", 8, "1000000"},
+        {2.5, "2,5", 1, "3"},
+        {-2.5, "-2,5", 2, "-3"},
+        {-0.000123456, "-0,000123456", 8, "-0,00012"},
+        {0.000123456, "0,000123456", 6, "0,0001"},
+        {0.000123456, "0,000123456", 5, "1E-4"},
+        {0.00005, "5E-5", 4, "5E-5"},
+        {0.00005, "5E-5", 3, "###"},
+        {0, "0", 1, "0"},
+        {0, "0", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberFit::general(c.value, c.shown, c.width, chars, ","), c.expected)
+            << c.shown << " in " << c.width;
+
+    EXPECT_EQ(NumberFit::formatted("31.12.2023", 10, chars), "31.12.2023");
+    EXPECT_EQ(NumberFit::formatted("31.12.2023", 9, chars), "#########");
+    EXPECT_EQ(NumberFit::formatted("31.12.2023 13:45:00", 4, chars), "####");
+    // Measured in pixels: as many "#" as fit whole.
+    const NumberFit::Measure pixels = [](std::string_view t) {
+        return 7 * static_cast<int>(t.size());
+    };
+    EXPECT_EQ(NumberFit::hashes(20, pixels), "##");
+    EXPECT_EQ(NumberFit::hashes(6, pixels), "");
 }
 
 TEST(SpreadsheetModelTest, ColumnLetters) {
