@@ -39,17 +39,27 @@ std::string digest(const Workbook& book) {
                 if (!sheet.cells[k].isFormula()) continue;
                 Value v = book.cellValue(s, row, sheet.cells[k].column);
                 switch (v.type) {
-                case Value::Type::Number: sum += v.number; break;
-                case Value::Type::Boolean: truths += v.boolean; break;
-                case Value::Type::Text: ++texts; break;
-                case Value::Type::Error: ++errors; break;
-                case Value::Type::None: break;
+                    case Value::Type::Number:
+                        sum += v.number;
+                        break;
+                    case Value::Type::Boolean:
+                        truths += v.boolean;
+                        break;
+                    case Value::Type::Text:
+                        ++texts;
+                        break;
+                    case Value::Type::Error:
+                        ++errors;
+                        break;
+                    case Value::Type::None:
+                        break;
                 }
             }
         }
     }
     char buf[160];
-    std::snprintf(buf, sizeof buf, "sum=%.10g true=%lld text=%lld errors=%lld", sum, truths, texts, errors);
+    std::snprintf(buf, sizeof buf, "sum=%.10g true=%lld text=%lld errors=%lld", sum, truths, texts,
+                  errors);
     return buf;
 }
 
@@ -84,10 +94,11 @@ int main(int argc, char** argv) {
             std::sort(times.begin(), times.end());
             std::sort(cpu.begin(), cpu.end());
             double budget = static_cast<double>(vantrel::workbook::formula::Context::kWorkBudget);
-            std::printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%llu\t%.2f%%\t%s\n", name.c_str(), book.formulaCount(),
-                        seconds(t0, t1), times[times.size() / 2], cpu[cpu.size() / 2],
-                        static_cast<unsigned long long>(book.formulaWork()),
-                        100.0 * static_cast<double>(book.formulaWork()) / budget, digest(book).c_str());
+            std::printf("%s\t%zu\t%.3f\t%.3f\t%.3f\t%llu\t%.2f%%\t%s\n", name.c_str(),
+                        book.formulaCount(), seconds(t0, t1), times[times.size() / 2],
+                        cpu[cpu.size() / 2], static_cast<unsigned long long>(book.formulaWork()),
+                        100.0 * static_cast<double>(book.formulaWork()) / budget,
+                        digest(book).c_str());
         } catch (const std::exception& e) {
             std::printf("%s\tfailed: %s\n", name.c_str(), e.what());
         }

@@ -29,18 +29,26 @@ void ExactIndex::NumberTable::add(double d, int position) {
 void ExactIndex::add(const Value& v, int position) {
     bytes_ += 24;
     switch (v.type) {
-    case Value::Type::None: blanks_.push_back(position); break;
-    case Value::Type::Number: numbers_.add(v.number, position); break;
-    case Value::Type::Boolean: booleans_[v.boolean ? 1 : 0].push_back(position); break;
-    case Value::Type::Error: errors_[static_cast<int>(v.error) % 7].push_back(position); break;
-    case Value::Type::Text: {
-        std::string folded = fold(v.text);
-        bytes_ += folded.size() + 48;
-        texts_[std::move(folded)].push_back(position);
-        double d;
-        if (Coerce::parseNumber(v.text, d)) numericTexts_.add(d, position);
-        break;
-    }
+        case Value::Type::None:
+            blanks_.push_back(position);
+            break;
+        case Value::Type::Number:
+            numbers_.add(v.number, position);
+            break;
+        case Value::Type::Boolean:
+            booleans_[v.boolean ? 1 : 0].push_back(position);
+            break;
+        case Value::Type::Error:
+            errors_[static_cast<int>(v.error) % 7].push_back(position);
+            break;
+        case Value::Type::Text: {
+            std::string folded = fold(v.text);
+            bytes_ += folded.size() + 48;
+            texts_[std::move(folded)].push_back(position);
+            double d;
+            if (Coerce::parseNumber(v.text, d)) numericTexts_.add(d, position);
+            break;
+        }
     }
 }
 
@@ -71,8 +79,10 @@ bool Line::sorted() {
         sortedSize = size();
         for (int i = 0; i < size(); ++i) {
             const Value& v = values[static_cast<std::size_t>(i)];
-            if (v.type == Value::Type::Number) sortedNumbers.emplace_back(v.number, i);
-            else if (v.type == Value::Type::Text) sortedTexts.emplace_back(ExactIndex::fold(v.text), i);
+            if (v.type == Value::Type::Number)
+                sortedNumbers.emplace_back(v.number, i);
+            else if (v.type == Value::Type::Text)
+                sortedTexts.emplace_back(ExactIndex::fold(v.text), i);
         }
         std::sort(sortedNumbers.begin(), sortedNumbers.end());
         std::sort(sortedTexts.begin(), sortedTexts.end());

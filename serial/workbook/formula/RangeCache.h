@@ -17,7 +17,7 @@ using Positions = std::vector<int>;
 // 15 significant digits, text without regard to case. Built once per line and extended as the
 // line grows, so a formula's lookup costs a hash probe instead of a walk down the range.
 class ExactIndex {
-public:
+  public:
     // Room for n values (of which texts are the costly ones).
     void reserve(std::size_t n);
     // Adds the value at the next position.
@@ -37,7 +37,7 @@ public:
     // Bytes held, roughly.
     std::size_t bytes() const { return bytes_; }
 
-private:
+  private:
     struct NumberSlot {
         double number;
         Positions positions;
@@ -58,7 +58,7 @@ private:
     Positions errors_[7];
     std::size_t bytes_ = 0;
 
-public:
+  public:
     static std::uint64_t bucketOf(double d);
     static bool equalNumbers(double a, double b);
 };
@@ -104,7 +104,7 @@ struct RunningTotals {
 // line (or the same first row), so a range used once costs no more than walking it; all of
 // them together hold at most kMaxCachedCells values, past which ranges are walked again.
 class RangeCache {
-public:
+  public:
     static constexpr std::size_t kMaxCachedCells = 8'000'000;
 
     // The line's cache, or nullptr when it is not worth (or no longer possible) to keep one.
@@ -117,7 +117,7 @@ public:
     const Value* memo(const std::string& key) const;
     void remember(std::string key, const Value& v);
 
-private:
+  private:
     struct Key {
         int sheet, a, b, c;
         bool operator==(const Key&) const = default;
