@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,11 +126,11 @@ int main(int argc, char** argv) {
     server.exec(
         db,
         "INSERT INTO serial_no (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i, "
-        "obs, data_doc_e, tip_doc_e, nr_doc_e, nr_luni_garantie, data_incep_gar_client, "
+        "obs, data_doc_e, tip_doc_e, nr_doc_e, scv_e, nr_luni_garantie, data_incep_gar_client, "
         "data_expirare, lot) "
         "SELECT 'SN' || lpad(i::text, 8, '0'), 'ART-' || (i % 500), date '2024-01-01' + i % 700, "
         "'NIR', 'NIR' || i / 10, 'Furnizor ' || (i % 37), case when i % 3 = 0 then 'retur' end, "
-        "date '2025-01-01' + i % 400, 'FACT', 'F' || i / 7, 12 + 12 * (i % 3), "
+        "date '2025-01-01' + i % 400, 'FACT', 'F' || i / 7, md5(i::text), 12 + 12 * (i % 3), "
         "date '2025-01-01' + i % 400, date '2026-01-01' + i % 700, 'L' || i / 1000 "
         "FROM generate_series(1, " +
             std::to_string(rows) + ") AS g(i); ANALYZE serial_no;");
@@ -219,9 +220,14 @@ int main(int argc, char** argv) {
             });
     };
     const Timing sortText = sortBy({{articol, false}});
+    const Timing sortLot = sortBy({{window.cxGrid1DBTableView1nr_doc_e, false}});
     const Timing sortKeyDesc = sortBy({{serial, true}});
     const Timing sortDate = sortBy({{data, false}});
     const Timing sortTwo = sortBy({{luni, false}, {articol, true}});
+    // A text of a distinct value a row that the rows do not come in order of: every value's
+    // sort key is made.
+    const int scve = window.cxGrid1DBTableView1scv_e;
+    const Timing sortRandom = sortBy({{scve, false}});
     grid::ColumnFilter one;
     one.byValues = true;
     one.values = {"ART-7"};
@@ -299,6 +305,17 @@ int main(int argc, char** argv) {
     const Timing dropDownKey = dropDown(serial);
     const Timing dropDownText = dropDown(articol);
 
+    // Scrolling: a hundred pages down with the keyboard, each painted (the current row moves).
+    view->setFocus();
+    view->moveFirst();
+    const Timing pages = measure([&] {
+        for (int i = 0; i < 100; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(view, &key);
+            paint();
+        }
+    });
+
     // 4. Best fit of a column over every row.
     const Timing fitText = median(runs, [&] { view->bestFit(articol); });
     const Timing fitKey = median(runs, [&] { view->bestFit(serial); });
@@ -311,6 +328,9 @@ int main(int argc, char** argv) {
         Timing count;
         int matches = 0;
     };
+    // Opening the panel reads which letters each text column holds, once per result, a slice
+    // between events at a time; typed a moment later, the search has them.
+    const Timing findOpen = measure([&] { view->prepareFind(true); });
     auto typeInto = [&](const QString& text) {
         Keystrokes k;
         view->setFindText(QString());
@@ -417,6 +437,7 @@ int main(int argc, char** argv) {
     line("filter drop-down of articol, open", dropDownText);
     std::printf("slowest sort, filter or group: %.3f s (target 2 s: %s)\n", slowest,
                 verdict(slowest < 2));
+    line("100 pages down, each painted", pages, "(one run)");
 
     std::printf("\n");
     std::printf("%-40s %7.1f MB after the first, %.1f MB after %d more (%.2f x; target 1.1: %s)\n",
@@ -425,8 +446,12 @@ int main(int argc, char** argv) {
                 verdict(residentReloaded <= 1.1 * residentFirst));
     std::snprintf(buf, sizeof buf, "(target 1 s: %s)", verdict(sortText.wall < 1));
     line("sort by articol, collation (text)", sortText, buf);
+    std::snprintf(buf, sizeof buf, "(1 in 7 rows a value, out of order; target 1 s: %s)", verdict(sortLot.wall < 1));
+    line("sort by nr_doc_e, collation", sortLot, buf);
     std::snprintf(buf, sizeof buf, "(a value a row; target 1 s: %s)", verdict(sortKeyDesc.wall < 1));
     line("sort by serial_no desc, collation", sortKeyDesc, buf);
+    std::snprintf(buf, sizeof buf, "(a value a row, out of order; target 1 s: %s)", verdict(sortRandom.wall < 1));
+    line("sort by scv_e, collation", sortRandom, buf);
     std::snprintf(buf, sizeof buf, "(%d rows; target 0.2 s: %s)", dateRows, verdict(filterDate.wall < 0.2));
     line(("filter data_doc_i " + dateCond.condition).c_str(), filterDate, buf);
     std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitText.wall < 0.5));
@@ -442,6 +467,7 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, "(%d matches; target 0.3 s: %s)", k.matches, verdict(k.count.wall < 0.3));
         line("  n of N matches counted", k.count, buf);
     };
+    line("find panel: letters of the text columns", findOpen, "(one run, once per result, between events)");
     findLines("SN0004217", findSerial);
     findLines(shownDate.toStdString().c_str(), findDate);
     findLines("zzq", findNothing);

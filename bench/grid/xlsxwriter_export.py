@@ -10,6 +10,7 @@ making and writing them, and the difference (the writing), so that the compariso
 writing only.
 """
 import datetime
+import hashlib
 import sys
 import time
 
@@ -28,7 +29,8 @@ def row(i):
     """Row i of the benchmark's INSERT ... SELECT, as the server returns it."""
     return ("SN%08d" % i, "ART-%d" % (i % 500), D2024 + (i % 700) * DAY, "NIR", "NIR%d" % (i // 10),
             "Furnizor %d" % (i % 37), "retur" if i % 3 == 0 else None, D2025 + (i % 400) * DAY,
-            "FACT", "F%d" % (i // 7), None, 12 + 12 * (i % 3), None, D2025 + (i % 400) * DAY,
+            "FACT", "F%d" % (i // 7), hashlib.md5(str(i).encode()).hexdigest(), 12 + 12 * (i % 3),
+            None, D2025 + (i % 400) * DAY,
             D2026 + (i % 700) * DAY, "L%d" % (i // 1000))
 
 

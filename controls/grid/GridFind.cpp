@@ -51,7 +51,22 @@ GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QSt
             if (!(mode_ == Mode::Prefix ? text_.prefixOf(std::string_view("(BLOB)"))
                                         : text_.in(std::string_view("(BLOB)"))))
                 continue;
-        } else if (!c.raw) {
+        } else if (c.raw) {
+            // A letter the column's values never hold (in either case) rules the column out; a
+            // column with other than ASCII may hold letters that fold to anything.
+            const std::array<uint64_t, 4>* known = rows.bytesOf(c.field);
+            const std::array<uint64_t, 4> all = {~0ull, ~0ull, ~0ull, ~0ull};
+            const std::array<uint64_t, 4>& bytes = known ? *known : all;
+            auto has = [&](unsigned b) { return (bytes[b >> 6] >> (b & 63)) & 1; };
+            const bool wide = bytes[2] || bytes[3];
+            bool possible = true;
+            for (QChar ch : text_.folded()) {
+                const unsigned u = ch.unicode();
+                if (u >= 0x80) possible = possible && wide;
+                else possible = possible && (wide || has(u) || has(QChar(u).toUpper().unicode() & 0x7f));
+            }
+            if (!possible) continue;
+        } else {
             const QString alphabet = shownAlphabet(c.kind, rs);
             bool possible = true;
             for (QChar ch : text_.folded())

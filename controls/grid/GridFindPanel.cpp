@@ -67,6 +67,7 @@ void GridFindPanel::refresh() { status_->setText(view_->findStatusText()); }
 
 void GridFindPanel::open() {
     show();
+    view_->prepareFind();
     edit_->setFocus(Qt::ShortcutFocusReason);
     edit_->selectAll();
     if (!edit_->text().isEmpty()) view_->setFindText(edit_->text());

@@ -34,6 +34,9 @@ GridHeader::GridHeader(GridTableView* view) : QHeaderView(Qt::Horizontal, view),
     setSectionResizeMode(QHeaderView::Interactive);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setMouseTracking(true);
+    // Columns dragged from the column chooser are dropped here.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 bool GridHeader::showsFilterButton(int logical) const {

@@ -207,6 +207,30 @@ std::vector<int32_t> distinctRows(const pg::Result& r, int field, std::vector<ui
 // ranks.
 std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Collation& collation) {
     std::vector<uint32_t> rank;
+    // A column the rows already come in order of (the query's own order): the ranks follow the
+    // rows, and no sort key is needed. Found out by comparing neighbours, which stops at the
+    // first pair out of order.
+    {
+        const int rows = r.isNull() ? 0 : r.rowCount();
+        rank.assign(static_cast<std::size_t>(rows), 0);
+        uint32_t current = 0;
+        std::string_view previous;
+        bool inOrder = true;
+        for (int row = 0; row < rows && inOrder; ++row) {
+            if (r.isNull(row, field)) continue;
+            const std::string_view v = r.value(row, field);
+            if (current > 0) {
+                const int c = collation.compare(previous, v);
+                if (c > 0 || (c == 0 && previous > v)) inOrder = false;
+                else if (c < 0 || previous != v) ++current;
+            } else {
+                current = 1;
+            }
+            rank[static_cast<std::size_t>(row)] = current;
+            previous = v;
+        }
+        if (inOrder) return rank;
+    }
     const std::vector<int32_t> first = distinctRows(r, field, &rank);
     const std::size_t n = first.size();
     std::string keys;
@@ -280,15 +304,67 @@ void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
     result_ = std::move(result);
     fieldOf_ = std::move(fieldOfColumn);
     ranks_.clear();
+    bytes_.clear();
+    bytesKnown_.clear();
+    scanField_ = -1;
     rebuild();
 }
 
 void GridRows::clear() {
     result_ = pg::Result();
     ranks_.clear();
+    bytes_.clear();
+    bytesKnown_.clear();
+    scanField_ = -1;
     index_ = {};
     groupList_ = {};
     display_ = {};
+}
+
+const std::array<uint64_t, 4>* GridRows::bytesOf(int field) const {
+    const auto f = static_cast<std::size_t>(field);
+    return f < bytesKnown_.size() && bytesKnown_[f] ? &bytes_[f] : nullptr;
+}
+
+bool GridRows::prepareSearch(int rows) const {
+    const int columns = result_.isNull() ? 0 : result_.columnCount();
+    if (bytes_.size() != static_cast<std::size_t>(columns)) {
+        bytes_.assign(static_cast<std::size_t>(columns), {});
+        bytesKnown_.assign(static_cast<std::size_t>(columns), 0);
+        scanField_ = -1;
+    }
+    const PGresult* res = result_.raw();
+    const int n = result_.isNull() ? 0 : result_.rowCount();
+    while (rows > 0) {
+        if (scanField_ < 0) {
+            // The next text column not read yet.
+            for (int c = 0; c < columnCount() && scanField_ < 0; ++c) {
+                const int field = fieldOf(c);
+                const CellKind kind = kindOf(c);
+                if (field >= 0 && !bytesKnown_[static_cast<std::size_t>(field)] &&
+                    (kind == CellKind::Text || kind == CellKind::Plain))
+                    scanField_ = field;
+            }
+            if (scanField_ < 0) return false;
+            scanRow_ = 0;
+            scanSeen_.fill(0);
+        }
+        // Texts hold no zero byte: each value is read up to its end without asking its length.
+        const int end = std::min(n, scanRow_ + rows);
+        for (int row = scanRow_; row < end; ++row)
+            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_)); *p; ++p)
+                scanSeen_[*p] = 1;
+        rows -= end - scanRow_;
+        scanRow_ = end;
+        if (scanRow_ >= n) {
+            std::array<uint64_t, 4>& bits = bytes_[static_cast<std::size_t>(scanField_)];
+            for (unsigned b = 0; b < 256; ++b)
+                if (scanSeen_[b]) bits[b >> 6] |= uint64_t(1) << (b & 63);
+            bytesKnown_[static_cast<std::size_t>(scanField_)] = 1;
+            scanField_ = -1;
+        }
+    }
+    return true;
 }
 
 const std::vector<uint32_t>& GridRows::textRanks(int field) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -103,6 +104,14 @@ public:
     // The first data position at or under a display row.
     int positionAt(int displayIndex) const;
 
+    // Which bytes the values of a text column of the result hold, one bit each, once
+    // prepareSearch() has read them; null before. A search passes over a column that lacks a
+    // letter it looks for.
+    const std::array<uint64_t, 4>* bytesOf(int field) const;
+    // Reads the text columns for bytesOf(), up to `rows` values at a time (the view goes on
+    // while the find panel is open, between events); false once every text column is read.
+    bool prepareSearch(int rows) const;
+
     // Distinct non-null values of a column over all rows, sorted as the column sorts.
     std::vector<std::string_view> distinctValues(int column, bool& hasNull) const;
 
@@ -122,6 +131,10 @@ private:
     RegionalSettings settings_;
     std::unique_ptr<Collation> collation_ = std::make_unique<Collation>();
     mutable std::vector<std::pair<int, std::vector<uint32_t>>> ranks_;  // by field, last used last
+    mutable std::vector<std::array<uint64_t, 4>> bytes_;  // by field
+    mutable std::vector<char> bytesKnown_;
+    mutable int scanField_ = -1, scanRow_ = 0;  // the column being read for bytesOf()
+    mutable std::array<unsigned char, 256> scanSeen_{};
     std::vector<SortLevel> sort_, groups_;
     std::map<int, ColumnFilter> filters_;
     std::vector<int32_t> index_;

@@ -916,6 +916,22 @@ void GridTableView::rebuildFinder(bool moveToFirst) {
         });
 }
 
+void GridTableView::prepareFind(bool wait) {
+    if (wait) {
+        while (rows_.prepareSearch(1 << 20)) {
+        }
+        return;
+    }
+    if (preparing_) return;
+    // A slice of some 50 000 values at a time, so that typing is never held up for long.
+    preparing_ = rows_.prepareSearch(50000);
+    if (preparing_)
+        QTimer::singleShot(0, this, [this] {
+            preparing_ = false;
+            prepareFind();
+        });
+}
+
 void GridTableView::setFindText(const QString& text) {
     findText_ = text;
     rebuildFinder(true);

@@ -128,6 +128,9 @@ public:
     // The find panel's search: every visible column, as shown, without regard to letter
     // case. Setting a text highlights every match and moves to the first one.
     void setFindText(const QString& text);
+    // Gets the rows ready to be searched, a slice between events at a time (when the find
+    // panel opens); with wait, all at once.
+    void prepareFind(bool wait = false);
     QString findText() const { return findText_; }
     const GridFinder& finder() const { return finder_; }
     // Moves to the next or previous row that matches, going round at the ends.
@@ -270,6 +273,7 @@ private:
     mutable int findCount_ = -1;  // -1: not counted yet
     mutable std::vector<uint64_t> findBits_;
     int findGeneration_ = 0;
+    bool preparing_ = false;
     mutable std::vector<uint64_t> findAmong_;  // rows a shorter text matched, to count within
     int findFirst_ = -1;                       // the search's first match from the top
     bool findRowsChanged_ = true;

@@ -402,3 +402,32 @@ TEST(GridRowsCollationTest, TextsSortByTheRegionsCollationStablyAndNumbersDatesA
     EXPECT_EQ(rows.groupCount(), 9);
     EXPECT_EQ(rows.group(2).count, 2);  // b
 }
+
+TEST(GridRowsCollationTest, ARowOrderThatIsAlreadyTheCollationsGivesTheSameRanks) {
+    // In collation order (the query's own), with repeats and a null: ranks follow the rows.
+    // Out of order by one pair, the same values take the sort keys' way; both agree.
+    const std::vector<test::Cell> inOrder = {"a", "a", std::nullopt, "b", "B", "ș", "ș", "t"};
+    std::vector<test::Cell> shuffled = inOrder;
+    std::swap(shuffled[3], shuffled[7]);
+    auto ranksOf = [](const std::vector<test::Cell>& values, bool descending) {
+        std::vector<std::vector<test::Cell>> rows;
+        for (const test::Cell& v : values) rows.push_back({v});
+        RegionalSettings rs;
+        rs.collation = "ro_RO";
+        GridRows g;
+        g.setRegionalSettings(rs);
+        g.setResult(makeResult({{"v", oid::Varchar, 54}}, rows), {0});
+        g.setSortLevels({{0, descending}});
+        std::vector<std::string> out;
+        for (int p = 0; p < g.rowCount(); ++p)
+            out.push_back(g.isNull(g.rowAt(p), 0) ? "-" : std::string(g.value(g.rowAt(p), 0)));
+        g.setGroupLevels({{0, false}});
+        out.push_back(std::to_string(g.groupCount()));
+        return out;
+    };
+    for (bool descending : {false, true}) {
+        EXPECT_EQ(ranksOf(inOrder, descending), ranksOf(shuffled, descending));
+    }
+    EXPECT_EQ(ranksOf(inOrder, false),
+              (std::vector<std::string>{"-", "a", "a", "b", "B", "ș", "ș", "t", "6"}));
+}
