@@ -29,8 +29,10 @@ void Collation::appendKey(std::string_view text, std::string& out) const {
     bool ascii = text.size() <= std::size(stack);
     for (std::size_t i = 0; ascii && i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c & 0x80) ascii = false;
-        else u[length++] = c;
+        if (c & 0x80)
+            ascii = false;
+        else
+            u[length++] = c;
     }
     if (!ascii) {
         UErrorCode status = U_ZERO_ERROR;

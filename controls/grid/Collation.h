@@ -11,7 +11,7 @@ namespace vantrel::grid {
 // The rules that order texts in a language (ICU's collation of a locale, the common rules of
 // all languages for an empty or unknown name). Texts are UTF-8.
 class Collation {
-public:
+  public:
     explicit Collation(const std::string& locale = {});
     ~Collation();
     Collation(const Collation&) = delete;
@@ -23,7 +23,7 @@ public:
     // <0, 0 or >0 as a sorts before, with or after b.
     int compare(std::string_view a, std::string_view b) const;
 
-private:
+  private:
     std::string locale_;
     UCollator* collator_ = nullptr;
 };

@@ -62,9 +62,12 @@ bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, long long& out
 }
 
 bool special(std::string_view raw, double& out) {
-    if (raw == "infinity") out = HUGE_VAL;
-    else if (raw == "-infinity") out = -HUGE_VAL;
-    else return false;
+    if (raw == "infinity")
+        out = HUGE_VAL;
+    else if (raw == "-infinity")
+        out = -HUGE_VAL;
+    else
+        return false;
     return true;
 }
 
@@ -133,8 +136,10 @@ bool readPattern(std::string_view text, const std::string& pattern, const Region
             (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
             i += 2;
             skipSpaces();
-            if (matchWordNoCase(text, j, rs.amText) || matchWordNoCase(text, j, "AM")) f.meridiem = 0;
-            else if (matchWordNoCase(text, j, rs.pmText) || matchWordNoCase(text, j, "PM")) f.meridiem = 1;
+            if (matchWordNoCase(text, j, rs.amText) || matchWordNoCase(text, j, "AM"))
+                f.meridiem = 0;
+            else if (matchWordNoCase(text, j, rs.pmText) || matchWordNoCase(text, j, "PM"))
+                f.meridiem = 1;
             continue;
         }
         if (c == 'y' || c == 'M' || c == 'd' || c == 'H' || c == 'h' || c == 'm' || c == 's') {
@@ -145,7 +150,8 @@ bool readPattern(std::string_view text, const std::string& pattern, const Region
             const std::size_t most = c == 'y' ? 4 : 2;
             std::size_t n = 0;
             long long v = 0;
-            while (j + n < text.size() && n < most && isDigit(text[j + n])) v = v * 10 + (text[j + n++] - '0');
+            while (j + n < text.size() && n < most && isDigit(text[j + n]))
+                v = v * 10 + (text[j + n++] - '0');
             if (n == 0) {
                 if (c == 's' && j >= text.size()) {  // seconds left out
                     f.second = 0;
@@ -155,20 +161,34 @@ bool readPattern(std::string_view text, const std::string& pattern, const Region
             }
             j += n;
             switch (c) {
-                case 'y': f.year = v, f.yearDigits = static_cast<int>(n); break;
-                case 'M': f.month = static_cast<int>(v); break;
-                case 'd': f.day = static_cast<int>(v); break;
+                case 'y':
+                    f.year = v, f.yearDigits = static_cast<int>(n);
+                    break;
+                case 'M':
+                    f.month = static_cast<int>(v);
+                    break;
+                case 'd':
+                    f.day = static_cast<int>(v);
+                    break;
                 case 'H':
-                case 'h': f.hour = static_cast<int>(v); break;
-                case 'm': f.minute = static_cast<int>(v); break;
-                default: f.second = static_cast<int>(v); break;
+                case 'h':
+                    f.hour = static_cast<int>(v);
+                    break;
+                case 'm':
+                    f.minute = static_cast<int>(v);
+                    break;
+                default:
+                    f.second = static_cast<int>(v);
+                    break;
             }
             continue;
         }
         // A separator: as it stands, unless the text ends where the seconds would follow.
         if (j >= text.size()) {
             std::size_t k = i;
-            while (k < pattern.size() && pattern[k] != 's' && !std::isalpha(static_cast<unsigned char>(pattern[k]))) ++k;
+            while (k < pattern.size() && pattern[k] != 's' &&
+                   !std::isalpha(static_cast<unsigned char>(pattern[k])))
+                ++k;
             if (k < pattern.size() && pattern[k] == 's') {
                 f.second = 0;
                 i = k;
@@ -257,8 +277,10 @@ bool regionalNumber(std::string_view text, const RegionalSettings& rs, double& o
             continue;
         }
         std::size_t sep = 0;
-        if (!group.empty() && text.substr(j).starts_with(group)) sep = group.size();
-        else if (spaceGroup && text[j] == ' ') sep = 1;
+        if (!group.empty() && text.substr(j).starts_with(group))
+            sep = group.size();
+        else if (spaceGroup && text[j] == ' ')
+            sep = 1;
         if (sep == 0 || intDigits == 0) break;
         if (groupDigits >= 0 ? groupDigits != 3 : intDigits > 3) return false;
         groupDigits = 0;
@@ -289,16 +311,21 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 // How a value of a kind is written, for messages.
 std::string formatHint(CellKind kind, const RegionalSettings& rs) {
     switch (kind) {
-        case CellKind::Date: return "a date in the form " + rs.shortDateFormat;
+        case CellKind::Date:
+            return "a date in the form " + rs.shortDateFormat;
         case CellKind::DateTime:
             return "a date in the form " + rs.shortDateFormat + ", with or without a time " +
                    rs.longTimeFormat;
-        case CellKind::Time: return "a time in the form " + rs.longTimeFormat;
+        case CellKind::Time:
+            return "a time in the form " + rs.longTimeFormat;
         case CellKind::Number:
         case CellKind::Currency:
-            return "a number written like 1" + rs.thousandSeparator + "234" + rs.decimalSeparator + "5";
-        case CellKind::Check: return rs.trueText + " or " + rs.falseText;
-        default: return "a text";
+            return "a number written like 1" + rs.thousandSeparator + "234" + rs.decimalSeparator +
+                   "5";
+        case CellKind::Check:
+            return rs.trueText + " or " + rs.falseText;
+        default:
+            return "a text";
     }
 }
 
@@ -313,8 +340,10 @@ std::string rangeExample(CellKind kind, const RegionalSettings& rs) {
             return formatDateTimePattern(rs.longTimeFormat, 0, 1, 1, 8, 0, 0, rs) + " and " +
                    formatDateTimePattern(rs.longTimeFormat, 0, 1, 1, 16, 30, 0, rs);
         case CellKind::Number:
-        case CellKind::Currency: return "1 and 1" + rs.decimalSeparator + "5";
-        default: return "A and M";
+        case CellKind::Currency:
+            return "1 and 1" + rs.decimalSeparator + "5";
+        default:
+            return "A and M";
     }
 }
 
@@ -328,7 +357,8 @@ bool ordered(CellKind kind) {
 bool comparableValue(CellKind kind, std::string_view raw, double& out) {
     switch (kind) {
         case CellKind::Number:
-        case CellKind::Currency: return parseNumber(raw, out);
+        case CellKind::Currency:
+            return parseNumber(raw, out);
         case CellKind::Date: {
             if (special(raw, out)) return true;
             long long days;
@@ -343,12 +373,15 @@ bool comparableValue(CellKind kind, std::string_view raw, double& out) {
             std::string_view rest;
             if (!serverDate(raw, days, rest)) return false;
             double seconds = 0;
-            if (rest.size() > 1 && (rest[0] == ' ' || rest[0] == 'T')) serverTime(rest.substr(1), seconds);
+            if (rest.size() > 1 && (rest[0] == ' ' || rest[0] == 'T'))
+                serverTime(rest.substr(1), seconds);
             out = double(days) * kDay + seconds;
             return true;
         }
-        case CellKind::Time: return serverTime(raw, out);
-        default: return false;
+        case CellKind::Time:
+            return serverTime(raw, out);
+        default:
+            return false;
     }
 }
 
@@ -358,14 +391,18 @@ FilterCondition::Bound FilterCondition::parseBound(std::string_view text) const 
     bool ok = false;
     switch (kind_) {
         case CellKind::Number:
-        case CellKind::Currency: ok = regionalNumber(text, settings_, b.lo); break;
+        case CellKind::Currency:
+            ok = regionalNumber(text, settings_, b.lo);
+            break;
         case CellKind::Date: {
             long long days;
             ok = regionalDate(text, settings_, days);
             b.lo = double(days);
             break;
         }
-        case CellKind::Time: ok = regionalTime(text, settings_, b.lo); break;
+        case CellKind::Time:
+            ok = regionalTime(text, settings_, b.lo);
+            break;
         case CellKind::DateTime: {
             // The date alone stands for its whole day; a time after it for that moment.
             long long days;
@@ -386,10 +423,10 @@ FilterCondition::Bound FilterCondition::parseBound(std::string_view text) const 
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
-    if (!ok)
-        throw Error(quoted(text) + " is not " + formatHint(kind_, settings_));
+    if (!ok) throw Error(quoted(text) + " is not " + formatHint(kind_, settings_));
     if (!b.span) b.hi = b.lo;
     return b;
 }
@@ -421,7 +458,8 @@ FilterCondition::FilterCondition(std::string_view text, CellKind kind,
 
     if (op_ == Op::Contains) {
         // As shown: the formatted text of dates, numbers and the like, the text itself.
-        domain_ = (kind == CellKind::Text || kind == CellKind::Plain) ? Domain::Text : Domain::Shown;
+        domain_ =
+            (kind == CellKind::Text || kind == CellKind::Plain) ? Domain::Text : Domain::Shown;
         folded_ = FoldedText(operand);
         return;
     }
@@ -452,9 +490,12 @@ FilterCondition::FilterCondition(std::string_view text, CellKind kind,
                         settings.trueText);
         domain_ = Domain::Bool;
         FoldedText word(operand);
-        if (word.equals(settings.trueText) || word.equals("true")) truth_ = true;
-        else if (word.equals(settings.falseText) || word.equals("false")) truth_ = false;
-        else throw Error(quoted(operand) + " is not " + formatHint(kind, settings));
+        if (word.equals(settings.trueText) || word.equals("true"))
+            truth_ = true;
+        else if (word.equals(settings.falseText) || word.equals("false"))
+            truth_ = false;
+        else
+            throw Error(quoted(operand) + " is not " + formatHint(kind, settings));
         return;
     }
     domain_ = Domain::Text;
@@ -475,27 +516,38 @@ std::string FilterCondition::problem(std::string_view text, CellKind kind,
 
 bool FilterCondition::compare(double v) const {
     switch (op_) {
-        case Op::Eq: return a_.lo <= v && (a_.span ? v < a_.hi : v <= a_.lo);
-        case Op::Ne: return !(a_.lo <= v && (a_.span ? v < a_.hi : v <= a_.lo));
-        case Op::Lt: return v < a_.lo;
-        case Op::Le: return a_.span ? v < a_.hi : v <= a_.lo;
-        case Op::Gt: return a_.span ? v >= a_.hi : v > a_.lo;
-        case Op::Ge: return v >= a_.lo;
-        case Op::Between: return v >= a_.lo && (b_.span ? v < b_.hi : v <= b_.lo);
-        case Op::Contains: break;
+        case Op::Eq:
+            return a_.lo <= v && (a_.span ? v < a_.hi : v <= a_.lo);
+        case Op::Ne:
+            return !(a_.lo <= v && (a_.span ? v < a_.hi : v <= a_.lo));
+        case Op::Lt:
+            return v < a_.lo;
+        case Op::Le:
+            return a_.span ? v < a_.hi : v <= a_.lo;
+        case Op::Gt:
+            return a_.span ? v >= a_.hi : v > a_.lo;
+        case Op::Ge:
+            return v >= a_.lo;
+        case Op::Between:
+            return v >= a_.lo && (b_.span ? v < b_.hi : v <= b_.lo);
+        case Op::Contains:
+            break;
     }
     return false;
 }
 
 bool FilterCondition::matches(std::string_view raw) const {
     switch (domain_) {
-        case Domain::Shown: return folded_.in(formatCell(kind_, raw, settings_));
+        case Domain::Shown:
+            return folded_.in(formatCell(kind_, raw, settings_));
         case Domain::Number: {
             double v;
             return comparableValue(kind_, raw, v) && compare(v);
         }
-        case Domain::Bool: return (raw == "t") == (op_ == Op::Eq ? truth_ : !truth_);
-        case Domain::Text: break;
+        case Domain::Bool:
+            return (raw == "t") == (op_ == Op::Eq ? truth_ : !truth_);
+        case Domain::Text:
+            break;
     }
     if (op_ == Op::Contains) return folded_.in(raw);
     if (op_ == Op::Eq) return folded_.equals(raw);
@@ -506,12 +558,18 @@ bool FilterCondition::matches(std::string_view raw) const {
         return r < 0 ? -1 : r > 0 ? 1 : 0;
     };
     switch (op_) {
-        case Op::Lt: return cmp(text_) < 0;
-        case Op::Le: return cmp(text_) <= 0;
-        case Op::Gt: return cmp(text_) > 0;
-        case Op::Ge: return cmp(text_) >= 0;
-        case Op::Between: return cmp(text_) >= 0 && cmp(text2_) <= 0;
-        default: return false;
+        case Op::Lt:
+            return cmp(text_) < 0;
+        case Op::Le:
+            return cmp(text_) <= 0;
+        case Op::Gt:
+            return cmp(text_) > 0;
+        case Op::Ge:
+            return cmp(text_) >= 0;
+        case Op::Between:
+            return cmp(text_) >= 0 && cmp(text2_) <= 0;
+        default:
+            return false;
     }
 }
 

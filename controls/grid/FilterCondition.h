@@ -22,7 +22,7 @@ class Collation;
 // collation. "Contains" looks for the text in the value as shown. Check columns take the
 // regional words for true and false after = and <>.
 class FilterCondition {
-public:
+  public:
     enum class Op { Contains, Eq, Ne, Lt, Le, Gt, Ge, Between };
 
     FilterCondition() = default;
@@ -38,7 +38,7 @@ public:
     // Whether a non-null value, in the server's text format, passes.
     bool matches(std::string_view raw) const;
 
-private:
+  private:
     enum class Domain { Text, Shown, Number, Bool };
     // A value of the numeric domains: [lo, hi) for a whole day, or the single point lo.
     struct Bound {

@@ -26,9 +26,12 @@ QString sortText(const GridTableView* view, int logical) {
 class GridCellAccessible : public QAccessibleInterface,
                            public QAccessibleTableCellInterface,
                            public QAccessibleActionInterface {
-public:
+  public:
     GridCellAccessible(const GridTableAccessible* table, int row, int column)
-        : table_(const_cast<GridTableAccessible*>(table)), view_(table->view()), row_(row), column_(column) {}
+        : table_(const_cast<GridTableAccessible*>(table)),
+          view_(table->view()),
+          row_(row),
+          column_(column) {}
 
     bool isValid() const override { return view_ && row_ < view_->rows().displayCount(); }
     QObject* object() const override { return nullptr; }
@@ -86,7 +89,8 @@ public:
             s.focused = current && logical() == view_->focusedColumn() && view_->hasFocus();
             if (logical() >= 0 && view_->column(logical()).kind == CellKind::Check) {
                 s.checkable = true;
-                s.checked = !view_->rows().isNull(row, logical()) && view_->rows().value(row, logical()) == "t";
+                s.checked = !view_->rows().isNull(row, logical()) &&
+                            view_->rows().value(row, logical()) == "t";
             }
         }
         if (rect().isEmpty()) s.offscreen = true;
@@ -94,8 +98,10 @@ public:
     }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
-        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
 
@@ -122,7 +128,8 @@ public:
         if (!isValid()) return;
         if (isGroup() && name == toggleAction()) {
             // Opens or closes the group.
-            const bool expanded = view_->rows().group(view_->rows().displayItem(row_).index).expanded;
+            const bool expanded =
+                view_->rows().group(view_->rows().displayItem(row_).index).expanded;
             view_->setGroupExpanded(row_, !expanded);
         } else if (name == setFocusAction() || name == pressAction()) {
             view_->setCurrentIndex(row_);
@@ -131,7 +138,7 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
+  private:
     GridTableAccessible* table_;
     QPointer<GridTableView> view_;
     int row_, column_;
@@ -139,7 +146,7 @@ private:
 
 // A column header: its caption, and whether the rows are sorted or filtered by it.
 class GridHeaderCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
-public:
+  public:
     GridHeaderCellAccessible(const GridTableAccessible* table, int column)
         : table_(const_cast<GridTableAccessible*>(table)), view_(table->view()), column_(column) {}
 
@@ -183,7 +190,9 @@ public:
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+        return t == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
     }
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
@@ -194,7 +203,7 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return table_; }
 
-private:
+  private:
     GridTableAccessible* table_;
     QPointer<GridTableView> view_;
     int column_;
@@ -203,12 +212,15 @@ private:
 // A piece of text inside a custom-painted widget: a footer cell, or a grouping level's button
 // in the group-by box.
 class GridPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    GridPartAccessible(QAccessibleInterface* parent, QWidget* widget, int index, QAccessible::Role role)
+  public:
+    GridPartAccessible(QAccessibleInterface* parent, QWidget* widget, int index,
+                       QAccessible::Role role)
         : parent_(parent), widget_(widget), index_(index), role_(role) {}
     bool isValid() const override { return widget_ && index_ < parent_->childCount(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override {
+        return widget_ ? widget_->window()->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override { return parent_; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -232,7 +244,7 @@ public:
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
+  private:
     QAccessibleInterface* parent_;
     QPointer<QWidget> widget_;
     int index_;
@@ -241,8 +253,9 @@ private:
 
 // The footer: a status bar whose children are its non-empty cells.
 class GridFooterAccessible : public QAccessibleWidget {
-public:
-    explicit GridFooterAccessible(GridFooter* footer) : QAccessibleWidget(footer, QAccessible::StatusBar) {}
+  public:
+    explicit GridFooterAccessible(GridFooter* footer)
+        : QAccessibleWidget(footer, QAccessible::StatusBar) {}
     ~GridFooterAccessible() override { forget(); }
     GridFooter* footer() const { return static_cast<GridFooter*>(widget()); }
     QStringList cells() const {
@@ -260,8 +273,9 @@ public:
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         while (parts_.size() <= index) {
-            auto* part = new GridPartAccessible(const_cast<GridFooterAccessible*>(this), footer(),
-                                                static_cast<int>(parts_.size()), QAccessible::StaticText);
+            auto* part =
+                new GridPartAccessible(const_cast<GridFooterAccessible*>(this), footer(),
+                                       static_cast<int>(parts_.size()), QAccessible::StaticText);
             parts_ << QAccessible::registerAccessibleInterface(part);
         }
         return QAccessible::accessibleInterface(parts_[index]);
@@ -276,15 +290,16 @@ public:
         parts_.clear();
     }
 
-private:
+  private:
     mutable QList<QAccessible::Id> parts_;
 };
 
 // The group-by box: its hint while empty, else one button per grouping level (pressing one
 // reverses the level's order).
 class GridGroupByBoxAccessible : public QAccessibleWidget {
-public:
-    explicit GridGroupByBoxAccessible(GridGroupByBox* box) : QAccessibleWidget(box, QAccessible::Grouping) {}
+  public:
+    explicit GridGroupByBoxAccessible(GridGroupByBox* box)
+        : QAccessibleWidget(box, QAccessible::Grouping) {}
     ~GridGroupByBoxAccessible() override { forget(); }
     GridGroupByBox* box() const { return static_cast<GridGroupByBox*>(widget()); }
     QString text(QAccessible::Text t) const override {
@@ -292,12 +307,15 @@ public:
         if (t == QAccessible::Description && childCount() == 0) return GridGroupByBox::kHint;
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return static_cast<int>(box()->view()->rows().groupLevels().size()); }
+    int childCount() const override {
+        return static_cast<int>(box()->view()->rows().groupLevels().size());
+    }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         while (parts_.size() <= index) {
-            auto* part = new GridPartAccessible(const_cast<GridGroupByBoxAccessible*>(this), box(),
-                                                static_cast<int>(parts_.size()), QAccessible::Button);
+            auto* part =
+                new GridPartAccessible(const_cast<GridGroupByBoxAccessible*>(this), box(),
+                                       static_cast<int>(parts_.size()), QAccessible::Button);
             parts_ << QAccessible::registerAccessibleInterface(part);
         }
         return QAccessible::accessibleInterface(parts_[index]);
@@ -312,7 +330,7 @@ public:
         parts_.clear();
     }
 
-private:
+  private:
     mutable QList<QAccessible::Id> parts_;
 };
 
@@ -341,7 +359,8 @@ QRect GridPartAccessible::rect() const {
 
 void GridPartAccessible::doAction(const QString& name) {
     if (!isValid() || name != pressAction()) return;
-    if (auto* box = qobject_cast<GridGroupByBox*>(widget_)) box->view()->toggleGroupDirection(index_);
+    if (auto* box = qobject_cast<GridGroupByBox*>(widget_))
+        box->view()->toggleGroupDirection(index_);
 }
 
 QAccessibleInterface* makeCell(const GridTableAccessible* table, int row, int column) {
@@ -367,11 +386,14 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 // ---- the table ----
 
-GridTableAccessible::GridTableAccessible(GridTableView* view) : QAccessibleWidget(view, QAccessible::Table) {
+GridTableAccessible::GridTableAccessible(GridTableView* view)
+    : QAccessibleWidget(view, QAccessible::Table) {
     // Cells stand for a place in the rows as shown: new rows, sorting, filtering, grouping or
     // columns moved make them new.
-    rowsChanged_ = QObject::connect(view, &GridTableView::rowsChanged, view, [this] { forgetCells(); });
-    columnsChanged_ = QObject::connect(view, &GridTableView::columnsChanged, view, [this] { forgetCells(); });
+    rowsChanged_ =
+        QObject::connect(view, &GridTableView::rowsChanged, view, [this] { forgetCells(); });
+    columnsChanged_ =
+        QObject::connect(view, &GridTableView::columnsChanged, view, [this] { forgetCells(); });
 }
 
 GridTableAccessible::~GridTableAccessible() {
@@ -390,11 +412,14 @@ QAccessible::State GridTableAccessible::state() const {
 }
 
 QString GridTableAccessible::text(QAccessible::Text t) const {
-    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Rows");
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return QStringLiteral("Rows");
     return QAccessibleWidget::text(t);
 }
 
-int GridTableAccessible::columnCount() const { return static_cast<int>(view()->visibleColumns().size()); }
+int GridTableAccessible::columnCount() const {
+    return static_cast<int>(view()->visibleColumns().size());
+}
 
 int GridTableAccessible::rowCount() const { return view()->rows().displayCount(); }
 
@@ -403,7 +428,9 @@ int GridTableAccessible::childCount() const {
     return columns * (rowCount() + 1) + (view()->isFooterVisible() ? 1 : 0);
 }
 
-int GridTableAccessible::cellIndex(int row, int column) const { return (row + 1) * columnCount() + column; }
+int GridTableAccessible::cellIndex(int row, int column) const {
+    return (row + 1) * columnCount() + column;
+}
 
 QAccessibleInterface* GridTableAccessible::child(int index) const {
     const int columns = columnCount();
@@ -418,7 +445,8 @@ QAccessibleInterface* GridTableAccessible::child(int index) const {
 
 int GridTableAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (!child) return -1;
-    if (child->object() && child->object() == view()->footer()) return columnCount() * (rowCount() + 1);
+    if (child->object() && child->object() == view()->footer())
+        return columnCount() * (rowCount() + 1);
     if (child->parent() != this) return -1;
     auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
     if (!cell) return -1;
@@ -426,9 +454,9 @@ int GridTableAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return cellIndex(cell->rowIndex(), cell->columnIndex());
 }
 
-QAccessibleInterface* GridTableAccessible::cached(qint64 key,
-                                                  QAccessibleInterface* (*make)(const GridTableAccessible*, int, int),
-                                                  int row, int column) const {
+QAccessibleInterface* GridTableAccessible::cached(
+    qint64 key, QAccessibleInterface* (*make)(const GridTableAccessible*, int, int), int row,
+    int column) const {
     if (auto it = cells_.constFind(key); it != cells_.constEnd())
         if (QAccessibleInterface* iface = QAccessible::accessibleInterface(*it)) return iface;
     QAccessibleInterface* iface = make(this, row, column);
@@ -448,7 +476,8 @@ QAccessibleInterface* GridTableAccessible::headerCell(int column) const {
 }
 
 QAccessibleInterface* GridTableAccessible::summary() const {
-    return view()->isFooterVisible() ? QAccessible::queryAccessibleInterface(view()->footer()) : nullptr;
+    return view()->isFooterVisible() ? QAccessible::queryAccessibleInterface(view()->footer())
+                                     : nullptr;
 }
 
 QString GridTableAccessible::columnDescription(int column) const {
@@ -468,7 +497,8 @@ QAccessibleInterface* GridTableAccessible::childAt(int x, int y) const {
     }
     const QPoint p = v->viewport()->mapFromGlobal(QPoint(x, y));
     if (!v->viewport()->rect().contains(p)) {
-        if (v->isFooterVisible() && v->footer()->geometry().contains(v->mapFromGlobal(QPoint(x, y))))
+        if (v->isFooterVisible() &&
+            v->footer()->geometry().contains(v->mapFromGlobal(QPoint(x, y))))
             return QAccessible::queryAccessibleInterface(v->footer());
         return nullptr;
     }

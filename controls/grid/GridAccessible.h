@@ -18,7 +18,7 @@ class GridTableView;
 // interface is made when it is asked for and kept only until the rows change, so that a million
 // rows cost nothing until a client reads them.
 class GridTableAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
-public:
+  public:
     explicit GridTableAccessible(GridTableView* view);
     ~GridTableAccessible() override;
 
@@ -62,8 +62,10 @@ public:
     // Lets go of every cell and header interface made so far.
     void forgetCells() const;
 
-private:
-    QAccessibleInterface* cached(qint64 key, QAccessibleInterface* (*make)(const GridTableAccessible*, int, int),
+  private:
+    QAccessibleInterface* cached(qint64 key,
+                                 QAccessibleInterface* (*make)(const GridTableAccessible*, int,
+                                                               int),
                                  int row, int column) const;
     mutable QHash<qint64, QAccessible::Id> cells_;
     QMetaObject::Connection rowsChanged_, columnsChanged_;

@@ -9,8 +9,7 @@
 
 namespace vantrel::grid {
 
-GridColumnChooser::GridColumnChooser(GridTableView* view)
-    : QListWidget(view), view_(view) {
+GridColumnChooser::GridColumnChooser(GridTableView* view) : QListWidget(view), view_(view) {
     setWindowFlags(Qt::Tool);
     setObjectName("columnChooser");
     setWindowTitle("Customize");

@@ -11,17 +11,17 @@ class GridTableView;
 // double click brings it back at the end; a header dragged into it leaves the view.
 class GridColumnChooser : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridColumnChooser(GridTableView* view);
 
     // Lists the hidden columns again.
     void refresh();
 
-protected:
+  protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void showItem(QListWidgetItem* item);
     GridTableView* view_;
 };

@@ -23,7 +23,7 @@ constexpr int kProgressEvery = 4096;
 // A file name in the same folder as the target, reserved until it is renamed over the target
 // or removed: whatever happens before that, the target is untouched and nothing is left.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::string& target) {
         const std::size_t slash = target.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -51,7 +51,7 @@ public:
         path_.clear();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -102,8 +102,10 @@ bool exactNumber(std::string_view raw, double& out) {
     bool leading = true;
     for (char c : raw) {
         if (c >= '1' && c <= '9') leading = false;
-        if (c >= '0' && c <= '9' && !leading) ++digits;
-        else if (!(c == '-' || c == '.' || c == '0' || c == '+')) return false;  // NaN, e-notation
+        if (c >= '0' && c <= '9' && !leading)
+            ++digits;
+        else if (!(c == '-' || c == '.' || c == '0' || c == '+'))
+            return false;  // NaN, e-notation
     }
     return digits <= 15 && parseNumber(raw, out);
 }
@@ -128,13 +130,25 @@ std::string excelFormat(const std::string& pattern) {
         std::size_t n = 1;
         while (i + n < pattern.size() && pattern[i + n] == c) ++n;
         switch (c) {
-            case 'y': out += n >= 4 ? "yyyy" : "yy"; break;
-            case 'M': out += n >= 2 ? "mm" : "m"; break;
-            case 'd': out += n >= 2 ? "dd" : "d"; break;
+            case 'y':
+                out += n >= 4 ? "yyyy" : "yy";
+                break;
+            case 'M':
+                out += n >= 2 ? "mm" : "m";
+                break;
+            case 'd':
+                out += n >= 2 ? "dd" : "d";
+                break;
             case 'H':
-            case 'h': out += n >= 2 ? "hh" : "h"; break;
-            case 'm': out += n >= 2 ? "mm" : "m"; break;
-            case 's': out += "ss"; break;
+            case 'h':
+                out += n >= 2 ? "hh" : "h";
+                break;
+            case 'm':
+                out += n >= 2 ? "mm" : "m";
+                break;
+            case 's':
+                out += "ss";
+                break;
             case 'A':
             case 'a':
                 if (i + 1 < pattern.size() && (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
@@ -146,8 +160,10 @@ std::string excelFormat(const std::string& pattern) {
             default:
                 // Other characters stand as they are; letters and the like are escaped.
                 for (std::size_t k = 0; k < n; ++k) {
-                    if (c == '.' || c == '-' || c == '/' || c == ':' || c == ' ' || c == ',') out += c;
-                    else out.append(1, '\\').append(1, c);
+                    if (c == '.' || c == '-' || c == '/' || c == ':' || c == ' ' || c == ',')
+                        out += c;
+                    else
+                        out.append(1, '\\').append(1, c);
                 }
                 break;
         }
@@ -173,7 +189,8 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
     lxw_format* date = workbook_add_format(book.wb);
     format_set_num_format(date, excelFormat(rs.shortDateFormat).c_str());
     lxw_format* dateTime = workbook_add_format(book.wb);
-    format_set_num_format(dateTime, (excelFormat(rs.shortDateFormat) + " " + excelFormat(rs.longTimeFormat)).c_str());
+    format_set_num_format(
+        dateTime, (excelFormat(rs.shortDateFormat) + " " + excelFormat(rs.longTimeFormat)).c_str());
     lxw_format* time = workbook_add_format(book.wb);
     format_set_num_format(time, excelFormat(rs.longTimeFormat).c_str());
     lxw_format* money = workbook_add_format(book.wb);
@@ -189,12 +206,13 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
     const pg::Result& r = rows.result();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         Out o{rows.fieldOf(columns[c].column), rows.kindOf(columns[c].column)};
-        if (o.kind == CellKind::Number && o.field >= 0 && r.columnType(o.field) == pg::oid::Numeric &&
-            r.columnModifier(o.field) >= 4) {
+        if (o.kind == CellKind::Number && o.field >= 0 &&
+            r.columnType(o.field) == pg::oid::Numeric && r.columnModifier(o.field) >= 4) {
             const int scale = (r.columnModifier(o.field) - 4) & 0xffff;
             if (scale > 0) {
                 o.number = workbook_add_format(book.wb);
-                format_set_num_format(o.number, ("0." + std::string(static_cast<std::size_t>(scale), '0')).c_str());
+                format_set_num_format(
+                    o.number, ("0." + std::string(static_cast<std::size_t>(scale), '0')).c_str());
             }
         }
         if (o.kind == CellKind::Currency) o.number = money;
@@ -225,14 +243,19 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
             bool written = true;
             switch (o.kind) {
                 case CellKind::Text:
-                case CellKind::Plain: e = worksheet_write_string(ws, xr, xc, v.data(), nullptr); break;
-                case CellKind::Check: e = worksheet_write_boolean(ws, xr, xc, v == "t", nullptr); break;
+                case CellKind::Plain:
+                    e = worksheet_write_string(ws, xr, xc, v.data(), nullptr);
+                    break;
+                case CellKind::Check:
+                    e = worksheet_write_boolean(ws, xr, xc, v == "t", nullptr);
+                    break;
                 case CellKind::Date:
                     written = workbookDate(v, dt);
                     if (written) e = worksheet_write_datetime(ws, xr, xc, &dt, date);
                     break;
                 case CellKind::DateTime:
-                    written = workbookDate(v, dt) && v.size() >= 19 && workbookTime(v.substr(11), dt);
+                    written =
+                        workbookDate(v, dt) && v.size() >= 19 && workbookTime(v.substr(11), dt);
                     if (written) {
                         const bool midnight = dt.hour == 0 && dt.min == 0 && dt.sec == 0;
                         e = worksheet_write_datetime(ws, xr, xc, &dt, midnight ? date : dateTime);
@@ -250,7 +273,9 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
                     written = parseNumber(v, d);
                     if (written) e = worksheet_write_number(ws, xr, xc, d, o.number);
                     break;
-                case CellKind::Blob: written = false; break;
+                case CellKind::Blob:
+                    written = false;
+                    break;
             }
             // Values a workbook cannot hold as such (years before 1900, infinities, more
             // digits than a number keeps) go as the text the grid shows.
@@ -302,7 +327,8 @@ bool exportCsv(const GridRows& rows, const std::vector<ExportColumn>& columns,
     }
     buf += "\r\n";
     std::vector<std::pair<int, CellKind>> out;
-    for (const ExportColumn& c : columns) out.emplace_back(rows.fieldOf(c.column), rows.kindOf(c.column));
+    for (const ExportColumn& c : columns)
+        out.emplace_back(rows.fieldOf(c.column), rows.kindOf(c.column));
     const pg::Result& r = rows.result();
     const int total = rows.rowCount();
     for (int p = 0; p < total; ++p) {
@@ -313,8 +339,10 @@ bool exportCsv(const GridRows& rows, const std::vector<ExportColumn>& columns,
             const auto [fieldIndex, kind] = out[c];
             if (fieldIndex < 0 || r.isNull(row, fieldIndex)) continue;
             const std::string_view v = r.value(row, fieldIndex);
-            if (kind == CellKind::Text || kind == CellKind::Plain) field(v);
-            else field(formatCell(kind, v, rs));
+            if (kind == CellKind::Text || kind == CellKind::Plain)
+                field(v);
+            else
+                field(formatCell(kind, v, rs));
         }
         buf += "\r\n";
         if (buf.size() >= (1u << 20)) flush();
@@ -340,24 +368,24 @@ bool exportCsv(const GridRows& rows, const std::vector<ExportColumn>& columns,
 // on with the fastest level. Nothing else in the program writes zip files through minizip.
 namespace {
 
-using OpenNewFile = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*,
-                            uInt, const char*, int, int, int, int, int, int, const char*, uLong,
-                            uLong, uLong, int);
+using OpenNewFile = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt,
+                            const void*, uInt, const char*, int, int, int, int, int, int,
+                            const char*, uLong, uLong, uLong, int);
 
 }  // namespace
 
-extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
-                                       const void* extrafieldLocal, uInt sizeExtrafieldLocal,
-                                       const void* extrafieldGlobal, uInt sizeExtrafieldGlobal,
-                                       const char* comment, int method, int level, int raw,
-                                       int windowBits, int memLevel, int strategy,
-                                       const char* password, uLong crcForCrypting,
+extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename,
+                                       const zip_fileinfo* zipfi, const void* extrafieldLocal,
+                                       uInt sizeExtrafieldLocal, const void* extrafieldGlobal,
+                                       uInt sizeExtrafieldGlobal, const char* comment, int method,
+                                       int level, int raw, int windowBits, int memLevel,
+                                       int strategy, const char* password, uLong crcForCrypting,
                                        uLong versionMadeBy, uLong flagBase, int zip64) {
     static const auto minizip =
         reinterpret_cast<OpenNewFile>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
     if (!minizip) return ZIP_INTERNALERROR;
     if (method == Z_DEFLATED && level != 0) level = Z_BEST_SPEED;
     return minizip(file, filename, zipfi, extrafieldLocal, sizeExtrafieldLocal, extrafieldGlobal,
-                   sizeExtrafieldGlobal, comment, method, level, raw, windowBits, memLevel, strategy,
-                   password, crcForCrypting, versionMadeBy, flagBase, zip64);
+                   sizeExtrafieldGlobal, comment, method, level, raw, windowBits, memLevel,
+                   strategy, password, crcForCrypting, versionMadeBy, flagBase, zip64);
 }

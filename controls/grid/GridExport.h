@@ -10,9 +10,9 @@ namespace vantrel::grid {
 
 // A column as an export writes it.
 struct ExportColumn {
-    int column = -1;     // grid column
-    std::string caption; // the header
-    int width = 64;      // shown width in pixels
+    int column = -1;      // grid column
+    std::string caption;  // the header
+    int width = 64;       // shown width in pixels
 };
 
 // Told how many rows are written out of how many; returns false to cancel.

@@ -1,9 +1,9 @@
 #include "controls/grid/GridFind.h"
 
-#include <bit>
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vantrel::grid {
@@ -16,8 +16,7 @@ namespace {
 QString shownAlphabet(CellKind kind, const RegionalSettings& rs) {
     QString s = QStringLiteral("0123456789-+.,: eE");
     s += QString::fromStdString(rs.decimalSeparator);
-    if (kind == CellKind::Number || kind == CellKind::Currency)
-        s += QStringLiteral("NaNInfinity");
+    if (kind == CellKind::Number || kind == CellKind::Currency) s += QStringLiteral("NaNInfinity");
     if (kind == CellKind::Date || kind == CellKind::DateTime || kind == CellKind::Time) {
         for (QChar c : QString::fromStdString(rs.shortDateFormat + rs.longTimeFormat))
             if (!QStringLiteral("dMyHhmsAPap").contains(c)) s += c;
@@ -29,7 +28,8 @@ QString shownAlphabet(CellKind kind, const RegionalSettings& rs) {
 
 }  // namespace
 
-GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QString& text, Mode mode)
+GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QString& text,
+                       Mode mode)
     : rows_(&rows), columns_(std::move(columns)), text_(text), mode_(mode) {
     if (text_.empty()) return;
     const RegionalSettings& rs = rows.regionalSettings();
@@ -62,8 +62,11 @@ GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QSt
             bool possible = true;
             for (QChar ch : text_.folded()) {
                 const unsigned u = ch.unicode();
-                if (u >= 0x80) possible = possible && wide;
-                else possible = possible && (wide || has(u) || has(QChar(u).toUpper().unicode() & 0x7f));
+                if (u >= 0x80)
+                    possible = possible && wide;
+                else
+                    possible =
+                        possible && (wide || has(u) || has(QChar(u).toUpper().unicode() & 0x7f));
             }
             if (!possible) continue;
         } else {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace vantrel::grid {
 // the result; dates, numbers and the like as they are shown. A column whose shown values cannot
 // hold the text at all (letters in a date column) is passed over.
 class GridFinder {
-public:
+  public:
     enum class Mode { Contains, Prefix };
 
     GridFinder() = default;
@@ -39,12 +38,12 @@ public:
     // only the rows of its set bits are looked at (the matches of a shorter text).
     std::vector<uint64_t> matches(int& count, const std::vector<uint64_t>* among = nullptr) const;
 
-private:
+  private:
     struct Column {
         int column = -1;
         int field = -1;
         CellKind kind = CellKind::Plain;
-        bool raw = false;  // searched in the server's text
+        bool raw = false;                                // searched in the server's text
         bool trueMatches = false, falseMatches = false;  // check columns
     };
     bool matches(const Column& c, int row) const;

@@ -34,13 +34,16 @@ GridFindPanel::GridFindPanel(GridTableView* view, QWidget* parent) : QWidget(par
         b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
-    QToolButton* previous = button("findPrevious", QStringLiteral("\u25B2"), "Previous match (Shift+F3)");
+    QToolButton* previous =
+        button("findPrevious", QStringLiteral("\u25B2"), "Previous match (Shift+F3)");
     QToolButton* next = button("findNext", QStringLiteral("\u25BC"), "Next match (F3)");
-    QToolButton* close = button("findClose", QStringLiteral("\u00D7"), "Close the find panel (Esc)");
+    QToolButton* close =
+        button("findClose", QStringLiteral("\u00D7"), "Close the find panel (Esc)");
     status_ = new QLabel(this);
     status_->setObjectName("findStatus");
     status_->setAccessibleName("Matches");
-    status_->setMinimumWidth(QFontMetrics(font()).horizontalAdvance("9.999.999 of 9.999.999 matches"));
+    status_->setMinimumWidth(
+        QFontMetrics(font()).horizontalAdvance("9.999.999 of 9.999.999 matches"));
     layout->addWidget(label);
     layout->addWidget(edit_, 1);
     layout->addWidget(previous);
@@ -83,10 +86,14 @@ bool GridFindPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
-            case Qt::Key_Escape: close(); return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
             case Qt::Key_F3:
-                if (key->modifiers() & Qt::ShiftModifier) view_->findPrevious();
-                else view_->findNext();
+                if (key->modifiers() & Qt::ShiftModifier)
+                    view_->findPrevious();
+                else
+                    view_->findNext();
                 return true;
             case Qt::Key_Down:
             case Qt::Key_Up:
@@ -94,7 +101,8 @@ bool GridFindPanel::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_PageUp:
                 view_->setFocus(Qt::OtherFocusReason);  // on to the rows
                 return true;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -15,7 +15,7 @@ class GridTableView;
 // Enter), "n of N matches", and a button that closes it.
 class GridFindPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridFindPanel(GridTableView* view, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return edit_; }
@@ -25,10 +25,10 @@ public:
     // Hides it, ends the search and gives the focus back to the rows.
     void close();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void refresh();
     GridTableView* view_;
     QLineEdit* edit_;

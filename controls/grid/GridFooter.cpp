@@ -68,8 +68,10 @@ bool GridFooter::event(QEvent* event) {
         const GridHeader* h = view_->header();
         const int logical = h->logicalIndexAt(help->pos().x() - view_->cellsLeft());
         const QString text = logical >= 0 ? cellText(logical) : QString();
-        if (text.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), text, this);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
     return QWidget::event(event);

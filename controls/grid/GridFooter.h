@@ -12,7 +12,7 @@ class GridTableView;
 // the sideways scrolling.
 class GridFooter : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridFooter(GridTableView* view);
 
     // The text of the footer cell under a column, empty for none.
@@ -20,11 +20,11 @@ public:
     QString rowCountText() const;
     QString selectedText() const;  // empty unless more than one row is selected
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     GridTableView* view_;
 };
 

@@ -19,9 +19,11 @@ std::ptrdiff_t asciiFind(std::string_view hay, std::string_view needle) {
     const char* last = begin + (hay.size() - n);
     for (const char* p = begin; p <= last; ++p) {
         // The next place the first letter stands, in either case.
-        const char* a = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(last - p) + 1));
+        const char* a =
+            static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(last - p) + 1));
         const char* b = upper == first ? nullptr
-                                       : static_cast<const char*>(std::memchr(p, upper, static_cast<std::size_t>(last - p) + 1));
+                                       : static_cast<const char*>(std::memchr(
+                                             p, upper, static_cast<std::size_t>(last - p) + 1));
         if (!a && !b) return -1;
         p = !a ? b : !b ? a : std::min(a, b);
         std::size_t k = 1;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 #include <string_view>
 
@@ -11,7 +10,7 @@ namespace vantrel::grid {
 // Unicode (simple) case folding, as Qt::CaseInsensitive compares. Values are UTF-8; values and
 // needles of ASCII letters only are compared byte by byte without converting them.
 class FoldedText {
-public:
+  public:
     FoldedText() = default;
     explicit FoldedText(std::string_view utf8);
     explicit FoldedText(const QString& text);
@@ -31,7 +30,7 @@ public:
     // and length in value's characters; false when there is none.
     bool find(const QString& value, qsizetype from, qsizetype& start, qsizetype& length) const;
 
-private:
+  private:
     void init();
     QString folded_;
     std::string ascii_;  // the folded text when it is all ASCII

@@ -97,7 +97,8 @@ TEST_F(GridAccessibleTest, TheGridReadsAsATableOfTheRowsAsShown) {
     // Sorted: the table follows, and the header tells it.
     view->sortByColumnClick(Qty, false);
     EXPECT_EQ(column(0), (std::vector<QString>{"S5", "S2", "S4", "S1", "S3"}));
-    EXPECT_EQ(cells->cellAt(0, 2)->tableCellInterface()->columnHeaderCells()[0]->text(QAccessible::Description),
+    EXPECT_EQ(cells->cellAt(0, 2)->tableCellInterface()->columnHeaderCells()[0]->text(
+                  QAccessible::Description),
               "sorted ascending");
     // Filtered and a column moved.
     ColumnFilter f;
@@ -113,7 +114,8 @@ TEST_F(GridAccessibleTest, GroupRowsAreRowsOfOneCellThatOpenAndClose) {
     view->groupByColumn(Articol);
     EXPECT_EQ(cells->columnCount(), 5);  // the grouped column left the rows
     EXPECT_EQ(cells->rowCount(), 3);
-    EXPECT_EQ(column(0), (std::vector<QString>{"articol :  (1)", "articol : A (2)", "articol : B (2)"}));
+    EXPECT_EQ(column(0),
+              (std::vector<QString>{"articol :  (1)", "articol : A (2)", "articol : B (2)"}));
     QAccessibleInterface* group = cells->cellAt(1, 3);  // any column: the one cell of the row
     EXPECT_EQ(group, cells->cellAt(1, 0));
     EXPECT_EQ(group->tableCellInterface()->columnExtent(), 5);
@@ -123,7 +125,8 @@ TEST_F(GridAccessibleTest, GroupRowsAreRowsOfOneCellThatOpenAndClose) {
     ASSERT_TRUE(actions);
     actions->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(cells->rowCount(), 5);
-    EXPECT_EQ(column(0), (std::vector<QString>{"articol :  (1)", "articol : A (2)", "S2", "S5", "articol : B (2)"}));
+    EXPECT_EQ(column(0), (std::vector<QString>{"articol :  (1)", "articol : A (2)", "S2", "S5",
+                                               "articol : B (2)"}));
     EXPECT_TRUE(cells->cellAt(1, 0)->state().expanded);
 
     // The group-by box: its hint while empty, a button per level that reverses it.
@@ -170,7 +173,8 @@ TEST_F(GridAccessibleTest, TheCurrentCellAndTheSelectionFollowTheKeys) {
 
 TEST_F(GridAccessibleTest, EveryPartHasANameAndTheKeyboardReachesIt) {
     GridNavigator* nav = grid->navigator();
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(nav->button("Next"))->text(QAccessible::Name), "Next record");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(nav->button("Next"))->text(QAccessible::Name),
+              "Next record");
     QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(view->footer());
     EXPECT_EQ(footer->text(QAccessible::Name), "Footer");
     EXPECT_EQ(footer->text(QAccessible::Value), "5 rows");

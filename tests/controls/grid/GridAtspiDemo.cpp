@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     window.setWindowTitle("Register grid");
     grid::GridTableView* view = window.view();
     for (const char* name : {"serial_no", "articol", "qty", "data", "flag", "missing"})
-        view->addColumn(std::string("grid") + name, name, name == std::string("serial_no") ? 192 : -1);
+        view->addColumn(std::string("grid") + name, name,
+                        name == std::string("serial_no") ? 192 : -1);
     view->setStyles(test::sheet());
     view->setRegionalSettings(test::romanian());
     view->setResult(test::fiveRows());

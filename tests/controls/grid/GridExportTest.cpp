@@ -27,18 +27,21 @@ enum ExportCol { XSn, XArt, XDay, XAt, XQty, XPrice, XOk, XClock };
 
 // Rows of every kind an export writes differently, with the texts that need quoting in CSV.
 pg::Result exportRows() {
-    return makeResult({{"serial_no", pg::oid::Varchar, 54},
-                       {"articol", pg::oid::Varchar, 54},
-                       {"data_doc", pg::oid::Date},
-                       {"moment", pg::oid::Timestamp},
-                       {"qty", pg::oid::Int4},
-                       {"price", pg::oid::Numeric},
-                       {"ok", pg::oid::Bool},
-                       {"clock", pg::oid::Time}},
-                      {{"000123456789", "ART;1", "2024-01-31", "2024-01-31 08:30:00", "12", "1.5", "t", "08:30:15"},
-                       {"SN2", "say \"hi\"", "1899-12-31", "2024-02-01 00:00:00", "-3", "2", "f", "23:00:00"},
-                       {"SN3", "two\nlines", std::nullopt, std::nullopt, std::nullopt, "1234567.25", std::nullopt, std::nullopt},
-                       {"SN4", "Ștefan", "2023-06-15", "2023-06-15 12:00:00", "7", "0.125", "t", "00:00:00"}});
+    return makeResult(
+        {{"serial_no", pg::oid::Varchar, 54},
+         {"articol", pg::oid::Varchar, 54},
+         {"data_doc", pg::oid::Date},
+         {"moment", pg::oid::Timestamp},
+         {"qty", pg::oid::Int4},
+         {"price", pg::oid::Numeric},
+         {"ok", pg::oid::Bool},
+         {"clock", pg::oid::Time}},
+        {{"000123456789", "ART;1", "2024-01-31", "2024-01-31 08:30:00", "12", "1.5", "t",
+          "08:30:15"},
+         {"SN2", "say \"hi\"", "1899-12-31", "2024-02-01 00:00:00", "-3", "2", "f", "23:00:00"},
+         {"SN3", "two\nlines", std::nullopt, std::nullopt, std::nullopt, "1234567.25", std::nullopt,
+          std::nullopt},
+         {"SN4", "Ștefan", "2023-06-15", "2023-06-15 12:00:00", "7", "0.125", "t", "00:00:00"}});
 }
 
 class GridExportTest : public ::testing::Test {
@@ -47,7 +50,8 @@ class GridExportTest : public ::testing::Test {
         qtApp();
         grid = std::make_unique<Grid>();
         view = grid->view();
-        for (const char* name : {"serial_no", "articol", "data_doc", "moment", "qty", "price", "ok", "clock"})
+        for (const char* name :
+             {"serial_no", "articol", "data_doc", "moment", "qty", "price", "ok", "clock"})
             view->addColumn(std::string("grid") + name, name);
         view->setRegionalSettings(romanian());
         view->setResult(exportRows());
@@ -60,7 +64,8 @@ class GridExportTest : public ::testing::Test {
     }
     std::vector<ExportColumn> allColumns() const {
         std::vector<ExportColumn> out;
-        for (int c : view->visibleColumns()) out.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
+        for (int c : view->visibleColumns())
+            out.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
         return out;
     }
 
@@ -94,7 +99,8 @@ TEST_F(GridExportTest, XlsxHoldsTheRowsAsShownAndReadsBackInOurReaderAndOpenpyxl
     ASSERT_EQ(book.rowCount(0), 1 + view->rows().rowCount());
     ASSERT_EQ(book.columnCount(0), static_cast<int>(columns.size()));
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        EXPECT_EQ(book.cellText(0, 0, static_cast<int>(c), romanian()), view->column(columns[c]).fieldName);
+        EXPECT_EQ(book.cellText(0, 0, static_cast<int>(c), romanian()),
+                  view->column(columns[c]).fieldName);
         for (int p = 0; p < view->rows().rowCount(); ++p) {
             const int row = view->rows().rowAt(p);
             std::string shown = view->cellText(row, columns[c]).toStdString();
@@ -106,10 +112,12 @@ TEST_F(GridExportTest, XlsxHoldsTheRowsAsShownAndReadsBackInOurReaderAndOpenpyxl
 
     // openpyxl: dates are dates, numbers numbers, a serial of digits stays text; widths as shown.
     QProcess py;
-    py.start(python(), {VANTREL_SOURCE_DIR "/tests/controls/grid/read_export.py", QString::fromStdString(file)});
+    py.start(python(), {VANTREL_SOURCE_DIR "/tests/controls/grid/read_export.py",
+                        QString::fromStdString(file)});
     ASSERT_TRUE(py.waitForFinished(60000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     auto cell = [&](int row, int column) -> QString {
         const QString prefix = QString("%1,%2,").arg(row).arg(column);
         for (const QString& l : lines)
@@ -130,7 +138,8 @@ TEST_F(GridExportTest, XlsxHoldsTheRowsAsShownAndReadsBackInOurReaderAndOpenpyxl
     EXPECT_EQ(cell(4, 4), "(none)");
     EXPECT_EQ(cell(4, 6), "float,1234567.25");
     // The articol column, 150 pixels wide: (150 - 5) / 7 characters and the file's padding.
-    const auto width = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("width,C,"); });
+    const auto width = std::find_if(lines.begin(), lines.end(),
+                                    [](const QString& l) { return l.startsWith("width,C,"); });
     ASSERT_NE(width, lines.end());
     EXPECT_NEAR(width->mid(8).toDouble(), (150 - 5) / 7.0, 0.8);
 }
@@ -202,7 +211,8 @@ TEST_F(GridExportTest, ACancelledOrFailedExportLeavesNoFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    EXPECT_FALSE(exportCsv(view->rows(), allColumns(), path("keep.csv"), [](int, int) { return false; }));
+    EXPECT_FALSE(
+        exportCsv(view->rows(), allColumns(), path("keep.csv"), [](int, int) { return false; }));
     QFile old(dir.filePath("keep.csv"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");

@@ -62,8 +62,9 @@ class GridFeaturesTest : public ::testing::Test {
         return out;
     }
     std::string currentSerial() const {
-        return view->currentRecord() < 0 ? "(none)"
-                                         : view->cellText(view->currentRecord(), Serial).toStdString();
+        return view->currentRecord() < 0
+                   ? "(none)"
+                   : view->cellText(view->currentRecord(), Serial).toStdString();
     }
     QColor pixel(QWidget* w, QPoint p) const {
         QImage img = grid->grab().toImage();
@@ -77,7 +78,8 @@ class GridFeaturesTest : public ::testing::Test {
         QImage img = grid->grab().toImage();
         for (int dy = 2; dy < view->rowHeight() - 2; ++dy)
             for (int dx = 2; dx < view->header()->sectionSize(column) - 2; ++dx)
-                if (img.pixelColor(vp->mapTo(grid.get(), QPoint(x + dx, y + dy))) == colour) return true;
+                if (img.pixelColor(vp->mapTo(grid.get(), QPoint(x + dx, y + dy))) == colour)
+                    return true;
         return false;
     }
     QAction* action(QMenu* menu, const char* name) const {
@@ -101,7 +103,8 @@ TEST_F(GridFeaturesTest, FilterDropDownRefusesAConditionThatDoesNotReadAndSearch
     GridFilterPopup* popup = view->filterPopup();
     popup->conditionEdit()->setText("< 10/01/2024");
     EXPECT_TRUE(popup->conditionMessage()->isVisibleTo(popup));
-    EXPECT_EQ(popup->conditionMessage()->text(), "\"10/01/2024\" is not a date in the form dd.MM.yyyy");
+    EXPECT_EQ(popup->conditionMessage()->text(),
+              "\"10/01/2024\" is not a date in the form dd.MM.yyyy");
     popup->accept();
     ASSERT_TRUE(view->filterPopup());  // still open
     EXPECT_TRUE(view->rows().filters().empty());
@@ -183,7 +186,8 @@ TEST_F(GridFeaturesTest, SortArrowAndFilterButtonNeverTouchAndCutCaptionsAndCell
     // Cells: the whole text when it does not fit.
     view->setColumnWidth(Data, 30);
     ASSERT_EQ(serials(), (std::vector<std::string>{"S2", "S5"}));
-    const QPoint cell(view->cellsLeft() + h->sectionViewportPosition(Data) + 5, view->rowHeight() * 3 / 2);
+    const QPoint cell(view->cellsLeft() + h->sectionViewportPosition(Data) + 5,
+                      view->rowHeight() * 3 / 2);
     EXPECT_EQ(tooltipAt(view->viewport(), cell), "02.01.2024");
     view->setColumnWidth(Data, 200);
     EXPECT_EQ(tooltipAt(view->viewport(), cell), "");
@@ -214,7 +218,8 @@ TEST_F(GridFeaturesTest, BestFitTakesTheWidestTextOfAllRowsAndTheHeader) {
 
     // A double click on the header's edge fits the column.
     GridHeader* h = view->header();
-    const QPoint edge(h->sectionViewportPosition(Articol) + h->sectionSize(Articol) - 1, h->height() / 2);
+    const QPoint edge(h->sectionViewportPosition(Articol) + h->sectionSize(Articol) - 1,
+                      h->height() / 2);
     QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, edge);
     EXPECT_EQ(view->columnWidth(Articol), widest + 8);
     view->setColumnWidth(Articol, 50);
@@ -287,7 +292,8 @@ TEST_F(GridFeaturesTest, HeaderMenuSortsGroupsFitsHidesAndClears) {
     EXPECT_EQ(chooser->count(), 0);
     view->setColumnHidden(Flag, true);
     emit view->header()->columnDropped(Flag, 0);  // as a drop before the first header does
-    EXPECT_EQ(view->visibleColumns(), (std::vector<int>{Flag, Serial, Articol, Qty, Data, Missing}));
+    EXPECT_EQ(view->visibleColumns(),
+              (std::vector<int>{Flag, Serial, Articol, Qty, Data, Missing}));
     // The last column shown stays.
     for (int c : {Flag, Serial, Articol, Qty, Data}) view->setColumnHidden(c, true);
     EXPECT_FALSE(run(Missing, "removeColumn"));
@@ -295,8 +301,11 @@ TEST_F(GridFeaturesTest, HeaderMenuSortsGroupsFitsHidesAndClears) {
 }
 
 TEST_F(GridFeaturesTest, FindPanelHighlightsEveryMatchAndMovesThroughThem) {
-    std::vector<std::vector<Cell>> rows = {{"AB-1", "x", "1"}, {"ab-2", "mab", "2"}, {"c-3", "y", "3"},
-                                           {"d-4", "ȘAB", "4"}, {"e-5", "z", "5"}};
+    std::vector<std::vector<Cell>> rows = {{"AB-1", "x", "1"},
+                                           {"ab-2", "mab", "2"},
+                                           {"c-3", "y", "3"},
+                                           {"d-4", "ȘAB", "4"},
+                                           {"e-5", "z", "5"}};
     view->setResult(makeResult({{"serial_no", pg::oid::Varchar, 54},
                                 {"articol", pg::oid::Varchar, 54},
                                 {"qty", pg::oid::Int4}},
@@ -393,7 +402,8 @@ TEST_F(GridFeaturesTest, LeftAndRightMoveTheFocusedCellWhichCtrlCCopies) {
     EXPECT_GE(x, 0);
     EXPECT_LE(x + view->columnWidth(Missing), view->viewport()->width() - view->cellsLeft());
     // A click picks the cell.
-    const QPoint at(view->cellsLeft() + view->header()->sectionViewportPosition(Data) + 3, view->rowHeight() / 2);
+    const QPoint at(view->cellsLeft() + view->header()->sectionViewportPosition(Data) + 3,
+                    view->rowHeight() / 2);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(view->focusedColumn(), Data);
 }
@@ -401,12 +411,14 @@ TEST_F(GridFeaturesTest, LeftAndRightMoveTheFocusedCellWhichCtrlCCopies) {
 TEST_F(GridFeaturesTest, FooterCountsTheRowsAndTheSelection) {
     std::vector<std::vector<Cell>> rows;
     for (int i = 0; i < 1234; ++i) rows.push_back({"S" + std::to_string(i), i % 2 ? "A" : "B"});
-    view->setResult(makeResult({{"serial_no", pg::oid::Varchar, 54}, {"articol", pg::oid::Varchar, 54}}, rows));
+    view->setResult(
+        makeResult({{"serial_no", pg::oid::Varchar, 54}, {"articol", pg::oid::Varchar, 54}}, rows));
     GridFooter* footer = view->footer();
     ASSERT_TRUE(footer->isVisible());
     EXPECT_EQ(footer->cellText(Serial), "1.234 rows");
     EXPECT_EQ(footer->cellText(Articol), "");
-    EXPECT_EQ(pixel(footer, QPoint(footer->width() - 30, footer->height() / 2)), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_EQ(pixel(footer, QPoint(footer->width() - 30, footer->height() / 2)),
+              QColor(0xFF, 0xFF, 0xE1));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
