@@ -9,6 +9,17 @@ const fs = require('fs');
 const path = require('path');
 const { HyperFormula } = require('hyperformula');
 
+// A number as C's printf("%.10g") writes it.
+function g10(x) {
+  const text = x !== 0 && Math.abs(x) < 1e-4 ? x.toExponential(9) : x.toPrecision(10);
+  let [mantissa, exponent] = text.split('e');
+  if (mantissa.includes('.')) mantissa = mantissa.replace(/0+$/, '').replace(/\.$/, '');
+  if (exponent === undefined) return mantissa;
+  const sign = exponent[0] === '-' ? '-' : '+';
+  const digits = exponent.replace(/^[+-]/, '');
+  return `${mantissa}e${sign}${digits.padStart(2, '0')}`;
+}
+
 const runs = Math.max(1, parseInt(process.argv[2], 10) || 1);
 for (const file of process.argv.slice(3)) {
   const sheets = JSON.parse(fs.readFileSync(file, 'utf8'));
@@ -37,5 +48,5 @@ for (const file of process.argv.slice(3)) {
   }
   const name = path.basename(file, '.json') + '.xlsx';
   console.log(`${name}\t${times[Math.floor(times.length / 2)].toFixed(3)}\t` +
-              `sum=${sum.toPrecision(10).replace(/\.?0+$/, '').replace(/\.?0+e/, 'e')} true=${truths} text=${texts} errors=${errors}`);
+              `sum=${g10(sum)} true=${truths} text=${texts} errors=${errors}`);
 }
