@@ -9,7 +9,7 @@ namespace vantrel::spreadsheet {
 // How a number shows in a cell too narrow for its text, as spreadsheet programs show it: a
 // number is never cut, it is written shorter or not at all.
 class NumberFit {
-public:
+  public:
     // Width of a text in the units of the cell's width (pixels of the cell's font).
     using Measure = std::function<int(std::string_view)>;
 

@@ -1,5 +1,8 @@
 #include "controls/spreadsheet/SpreadsheetModel.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include <algorithm>
 
 #include "serial/workbook/Workbook.h"
@@ -110,6 +113,12 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
             (kind == CellKind::Formula && !wb_->showFormulas(sheet_) &&
              wb_->cellValue(sheet_, row, column).type == Value::Type::Number);
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    case Qt::BackgroundRole: {
+        // The cell's fill from its style.
+        const std::uint32_t fill = wb_->cellFill(sheet_, row, column);
+        if (!fill) return {};
+        return QBrush(QColor::fromRgba(fill));
     }
     case GeneralNumberRole:
     case DateTimeNumberRole: {

@@ -171,6 +171,11 @@ bool Workbook::cellLocked(int s, int row, int column) const {
     return c ? styleOf(*c).locked : true;
 }
 
+std::uint32_t Workbook::cellFill(int s, int row, int column) const {
+    const Cell* c = findCell(s, row, column);
+    return c ? styleOf(*c).fill : 0;
+}
+
 std::optional<double> Workbook::columnWidth(int s, int column) const {
     const ColumnRange* r = sheet(s).columnRange(column);
     if (!r || !r->hasWidth) return std::nullopt;

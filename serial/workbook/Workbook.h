@@ -21,11 +21,12 @@ namespace vantrel::workbook {
 inline constexpr std::string_view kProtectedMessage =
     "The cell that you are trying to change is protected and therefore read-only.";
 
-// What a cell's style says: how its number format shows numbers, and whether protection
-// locks it.
+// What a cell's style says: how its number format shows numbers, whether protection locks
+// it, and the colour its fill paints (0xAARRGGBB, 0 for none).
 struct CellStyle {
     NumberClass numberClass = NumberClass::General;
     bool locked = true;
+    std::uint32_t fill = 0;
 };
 
 // What a cell holds, as the view and the payload see it.
@@ -98,6 +99,8 @@ public:
     NumberClass numberClass(int sheet, int row, int column) const;
     // True unless the cell's style marks it unlocked (an absent cell is locked).
     bool cellLocked(int sheet, int row, int column) const;
+    // The colour the cell's fill paints, 0xAARRGGBB; 0 for no fill (and an absent cell).
+    std::uint32_t cellFill(int sheet, int row, int column) const;
     // True when the sheet's view shows formulas instead of their results.
     bool showFormulas(int sheet) const;
 

@@ -17,6 +17,7 @@
 #include "serial/workbook/SharedStringsReader.h"
 #include "serial/workbook/SheetReader.h"
 #include "serial/workbook/StylesReader.h"
+#include "serial/workbook/ThemeReader.h"
 #include "serial/workbook/XString.h"
 #include "serial/workbook/XmlReader.h"
 #include "serial/workbook/ZipPackage.h"
@@ -70,24 +71,30 @@ void WorkbookLoader::run() {
     if (!zip_.has(mainPart)) unsupported();
 
     readWorkbookPart(mainPart);
-    // Of the workbook part's relationships only those of its sheets, shared strings and
-    // styles are kept.
+    // Of the workbook part's relationships only those of its sheets, shared strings, styles
+    // and theme are kept.
     std::unordered_set<std::string_view> sheetIds;
     for (const SheetEntry& e : entries_) sheetIds.insert(e.part);
     auto rels = Relationships::read(
         zip_, Relationships::partFor(mainPart), Relationships::directoryOf(mainPart), state_,
         [&sheetIds](std::string_view id, std::string_view type) {
-            return type == "sharedStrings" || type == "styles" || sheetIds.count(id) != 0;
+            return type == "sharedStrings" || type == "styles" || type == "theme" ||
+                   sheetIds.count(id) != 0;
         });
 
-    std::string sharedPart, stylesPart;
+    std::string sharedPart, stylesPart, themePart;
     for (const auto& [id, rel] : rels) {
         if (rel.type == "sharedStrings") sharedPart = rel.target;
         if (rel.type == "styles") stylesPart = rel.target;
+        if (rel.type == "theme") themePart = rel.target;
     }
     if (!sharedPart.empty() && zip_.has(sharedPart)) readSharedStrings(sharedPart);
+    // The theme's colours, which the fills of the styles may name.
+    std::vector<Argb> theme;
+    if (!themePart.empty() && zip_.has(themePart))
+        theme = ThemeReader::read(zip_, themePart, state_);
     if (!stylesPart.empty() && zip_.has(stylesPart))
-        book_.styles_ = StylesReader::read(zip_, stylesPart, state_);
+        book_.styles_ = StylesReader::read(zip_, stylesPart, state_, theme);
 
     book_.sheets_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -7,7 +7,8 @@
 namespace vantrel::test {
 
 // Builds small .xlsx packages for the tests, XML part by XML part.
-// Styles: 0 general, 1 a date (built-in format 14), 2 unlocked, 3 a date and time (22).
+// Styles: 0 general, 1 a date (built-in format 14), 2 unlocked, 3 a date and time (22),
+// 4 a yellow fill.
 struct XlsxSheet {
     XlsxSheet(std::string name, std::vector<std::string> rows, std::string state = {},
               std::string beforeData = {}, bool tabSelected = false)

@@ -201,6 +201,28 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
     EXPECT_EQ(shown(0, 1), "8,69012345678901E15");
 }
 
+TEST_F(SpreadsheetViewTest, CellsArePaintedWithTheFillOfTheirStyle) {
+    const std::string path = test::tempPath("fills.xlsx");
+    test::writeXlsx(path, {test::XlsxSheet{"Date", {row(1, {textCell("A1", "galben", 4),
+                                                             textCell("B1", "alb")})}}});
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto* model = view.table()->model();
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 255, 0));
+    EXPECT_FALSE(model->data(model->index(0, 1), Qt::BackgroundRole).isValid());
+    // And on the screen: a pixel of A1 away from its text is yellow, one of B1 is not.
+    auto* table = view.table();
+    table->clearSelection();
+    table->setCurrentIndex(model->index(5, 5));
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect a1 = table->visualRect(model->index(0, 0));
+    const QRect b1 = table->visualRect(model->index(0, 1));
+    EXPECT_EQ(image.pixelColor(a1.right() - 3, a1.bottom() - 2), QColor(255, 255, 0));
+    EXPECT_NE(image.pixelColor(b1.right() - 3, b1.bottom() - 2), QColor(255, 255, 0));
+}
+
 TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
     // One unit per character, so that widths count characters.
     const NumberFit::Measure chars = [](std::string_view t) { return static_cast<int>(t.size()); };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,107 @@ TEST(WorkbookReader, StylesGiveDateClassesAndLockedFlags) {
     EXPECT_TRUE(b.cellLocked(0, 0, 0));
     EXPECT_FALSE(b.cellLocked(0, 0, 2));
     EXPECT_TRUE(b.cellLocked(0, 5, 5));
+}
+
+TEST(WorkbookReader, FillsGiveTheColoursTheCellsArePaintedWith) {
+    struct Case {
+        const char* fill;  // the children of <fill>
+        std::uint32_t argb;
+    };
+    const Case cases[] = {
+        {"<patternFill patternType=\"none\"/>", 0},
+        {"<patternFill/>", 0},
+        {"<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/><bgColor indexed=\"64\"/>"
+         "</patternFill>",
+         0xFFFFFF00},
+        {"<patternFill patternType=\"solid\"><fgColor rgb=\"00C6EFCE\"/></patternFill>",
+         0xFFC6EFCE},  // an alpha byte of 0 is not honoured
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"4\"/></patternFill>", 0xFF4472C4},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"0\"/></patternFill>", 0xFFFFFFFF},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"3\"/></patternFill>", 0xFF44546A},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"0\" tint=\"-0.1499984740745262\"/>"
+         "</patternFill>",
+         0xFFD9D9D9},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"4\" tint=\"0.7999816888943144\"/>"
+         "</patternFill>",
+         0xFFD9E1F2},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"5\" tint=\"0.7999816888943144\"/>"
+         "</patternFill>",
+         0xFFFCE4D6},
+        {"<patternFill patternType=\"solid\"><fgColor theme=\"2\" tint=\"-0.249977111117893\"/>"
+         "</patternFill>",
+         0xFFAEAAAA},
+        {"<patternFill patternType=\"solid\"><fgColor indexed=\"10\"/></patternFill>", 0xFFFF0000},
+        {"<patternFill patternType=\"solid\"><fgColor indexed=\"43\"/></patternFill>", 0xFFFFFF99},
+        {"<patternFill patternType=\"solid\"/>", 0xFF000000},
+        {"<patternFill patternType=\"darkGray\"><fgColor rgb=\"FFFF0000\"/>"
+         "<bgColor rgb=\"FFFFFFFF\"/></patternFill>",
+         0xFFFF4040},
+        {"<patternFill patternType=\"gray125\"/>", 0xFFDFDFDF},
+        {"<gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFF0000\"/></stop>"
+         "<stop position=\"1\"><color rgb=\"FF0000FF\"/></stop></gradientFill>",
+         0xFF800080},
+    };
+    std::string fills, xfs, cells;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        fills += std::string("<fill>") + cases[i].fill + "</fill>";
+        xfs += "<xf numFmtId=\"0\" fillId=\"" + std::to_string(i) + "\" applyFill=\"1\"/>";
+        cells += "<c s=\"" + std::to_string(i) + "\"><v>1</v></c>";
+    }
+    const std::string rns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string theme =
+        "<?xml version=\"1.0\"?><a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/"
+        "2006/main\" name=\"Office\"><a:themeElements><a:clrScheme name=\"Office\">"
+        "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+        "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+        "<a:dk2><a:srgbClr val=\"44546A\"/></a:dk2><a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2>"
+        "<a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1>"
+        "<a:accent2><a:srgbClr val=\"ED7D31\"/></a:accent2></a:clrScheme>"
+        "<a:fontScheme name=\"Office\"/></a:themeElements></a:theme>";
+    const std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+        "2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + rns +
+        "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rIdS\" Type=\"" + rns +
+        "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rIdM\" Type=\"" + rns +
+        "/theme\" Target=\"theme/theme1.xml\"/></Relationships>";
+    Workbook b = Workbook::loadFromMemory(
+        XlsxBuilder()
+            .styles("<fills count=\"" + std::to_string(std::size(cases)) + "\">" + fills +
+                    "</fills><cellXfs>" + xfs + "</cellXfs>")
+            .part("xl/theme/theme1.xml", theme)
+            .part("xl/_rels/workbook.xml.rels", rels)
+            .sheet("S", "<sheetData><row>" + cells + "<c s=\"99\"><v>2</v></c></row></sheetData>")
+            .bytes());
+    // Tints come within a step or two of each channel of what spreadsheet programs show
+    // (their own rounding is not documented); every other colour exactly.
+    const auto near = [](std::uint32_t got, std::uint32_t want) {
+        if ((got >> 24) != (want >> 24)) return false;
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>(got >> shift & 0xFF) -
+                         static_cast<int>(want >> shift & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::uint32_t got = b.cellFill(0, 0, static_cast<int>(i));
+        if (std::strstr(cases[i].fill, "tint"))
+            EXPECT_TRUE(near(got, cases[i].argb)) << cases[i].fill << ": " << std::hex << got;
+        else
+            EXPECT_EQ(got, cases[i].argb) << cases[i].fill;
+    }
+    EXPECT_EQ(b.cellFill(0, 0, static_cast<int>(std::size(cases))), 0u);  // an unknown style
+    EXPECT_EQ(b.cellFill(0, 3, 3), 0u);                                    // no cell
+
+    // A palette of the part's own replaces the standard indexed colours.
+    Workbook own = Workbook::loadFromMemory(
+        XlsxBuilder()
+            .styles("<fills><fill><patternFill patternType=\"solid\"><fgColor indexed=\"1\"/>"
+                    "</patternFill></fill></fills><cellXfs><xf fillId=\"0\"/></cellXfs>"
+                    "<colors><indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor rgb=\"FF123456\"/>"
+                    "</indexedColors></colors>")
+            .sheet("S", "<sheetData><row><c s=\"0\"><v>1</v></c></row></sheetData>")
+            .bytes());
+    EXPECT_EQ(own.cellFill(0, 0, 0), 0xFF123456u);
 }
 
 TEST(WorkbookReader, DateSystemFollowsWorkbookPrAndTimeOnlyCellsTheirFraction) {
