@@ -357,7 +357,7 @@ int main(int argc, char** argv) {
     QTemporaryDir exportDir;
     std::vector<grid::ExportColumn> exportColumns;
     for (int c : view->visibleColumns())
-        exportColumns.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
+        exportColumns.push_back({c, view->column(c).fieldName, view->columnWidth(c) / 6.0});
     auto exportOnce = [&](bool xlsx, long long& extra) {
         const std::string file =
             exportDir.filePath(xlsx ? "rows.xlsx" : "rows.csv").toStdString();

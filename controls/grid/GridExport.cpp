@@ -218,7 +218,7 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
         if (o.kind == CellKind::Currency) o.number = money;
         out.push_back(o);
         const auto col = static_cast<lxw_col_t>(c);
-        worksheet_set_column_pixels(ws, col, col, columns[c].width, nullptr);
+        worksheet_set_column(ws, col, col, columns[c].width, nullptr);
     }
 
     for (std::size_t c = 0; c < columns.size(); ++c)

@@ -12,7 +12,7 @@ namespace vantrel::grid {
 struct ExportColumn {
     int column = -1;      // grid column
     std::string caption;  // the header
-    int width = 64;       // shown width in pixels
+    double width = 10;    // shown width, in widths of the digit 0 of the grid's font
 };
 
 // Told how many rows are written out of how many; returns false to cancel.
@@ -22,7 +22,8 @@ using ExportProgress = std::function<bool(int done, int total)>;
 // groups flattened in group order) to an .xlsx workbook through libxlsxwriter in
 // constant-memory mode: a bold header row, dates as dates in the regional short date format,
 // date-and-time and time values likewise, numbers and money as numbers, truth values as
-// booleans, texts as texts (digits kept as text stay text), the columns as wide as shown.
+// booleans, texts as texts (digits kept as text stay text), the columns as wide as shown: as
+// many digits wide as in the grid, whose font is smaller than a workbook's.
 //
 // The file is written under a temporary name in the same folder and renamed at the end, so a
 // cancelled or failed export leaves no file behind. Returns false when cancelled; throws

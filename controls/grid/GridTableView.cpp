@@ -1226,7 +1226,7 @@ QMenu* GridTableView::headerMenu(int logical) {
     m->addSeparator();
     addItem(m, "&Remove This Column", "removeColumn", [this, logical] { setColumnHidden(logical, true); },
             valid && isColumnVisible(logical) && visibleColumns().size() > 1);
-    addCheck(m, "Column &Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
+    addCheck(m, "Col&umn Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
              [this](bool on) { setColumnChooserVisible(on); });
     m->addSeparator();
     addItem(m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); }, valid && isColumnVisible(logical));
@@ -1254,7 +1254,7 @@ QMenu* GridTableView::rowsMenu() {
     addItem(m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
     m->addSeparator();
     if (!rows_.groupLevels().empty()) {
-        addItem(m, "&Expand All", "expandAll", [this] { expandAll(); });
+        addItem(m, "E&xpand All", "expandAll", [this] { expandAll(); });
         addItem(m, "Colla&pse All", "collapseAll", [this] { collapseAll(); });
     }
     // The focused column's header menu, for the keyboard.
@@ -1326,10 +1326,11 @@ void GridTableView::exportTo(const QString& path, bool xlsx) {
     // The grouped columns first (their values would be lost with the groups), then the shown
     // ones in their order.
     std::vector<ExportColumn> columns;
+    const double zero = QFontMetrics(contentFont()).horizontalAdvance(QLatin1Char('0'));
     for (const SortLevel& g : rows_.groupLevels())
-        columns.push_back({g.column, columns_[g.column].fieldName,
-                           std::max(header_->sectionSize(g.column), bestFitWidth(g.column))});
-    for (int c : visibleColumns()) columns.push_back({c, columns_[c].fieldName, header_->sectionSize(c)});
+        columns.push_back({g.column, columns_[g.column].fieldName, bestFitWidth(g.column) / zero});
+    for (int c : visibleColumns())
+        columns.push_back({c, columns_[c].fieldName, header_->sectionSize(c) / zero});
     // A progress bar with Cancel shows once the export has taken a second.
     const int total = rows_.rowCount();
     QProgressDialog progress(QString("Exporting %1 rows...").arg(QString::fromStdString(groupDigits(total, regional_))),

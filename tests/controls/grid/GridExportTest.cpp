@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -65,7 +66,7 @@ class GridExportTest : public ::testing::Test {
     std::vector<ExportColumn> allColumns() const {
         std::vector<ExportColumn> out;
         for (int c : view->visibleColumns())
-            out.push_back({c, view->column(c).fieldName, view->columnWidth(c)});
+            out.push_back({c, view->column(c).fieldName, 12});
         return out;
     }
 
@@ -137,11 +138,13 @@ TEST_F(GridExportTest, XlsxHoldsTheRowsAsShownAndReadsBackInOurReaderAndOpenpyxl
     EXPECT_EQ(cell(3, 3), "str,Ștefan");
     EXPECT_EQ(cell(4, 4), "(none)");
     EXPECT_EQ(cell(4, 6), "float,1234567.25");
-    // The articol column, 150 pixels wide: (150 - 5) / 7 characters and the file's padding.
+    // The articol column, 150 pixels wide: as many digits of the grid's font wide in the
+    // workbook (the file adds a padding under one character).
     const auto width = std::find_if(lines.begin(), lines.end(),
                                     [](const QString& l) { return l.startsWith("width,C,"); });
     ASSERT_NE(width, lines.end());
-    EXPECT_NEAR(width->mid(8).toDouble(), (150 - 5) / 7.0, 0.8);
+    const double zero = QFontMetrics(view->contentFont()).horizontalAdvance(QLatin1Char('0'));
+    EXPECT_NEAR(width->mid(8).toDouble(), 150 / zero, 0.8);
 }
 
 TEST_F(GridExportTest, GroupedRowsAreFlattenedInGroupOrderWithTheGroupedColumnsFirst) {
