@@ -34,18 +34,21 @@ bool SheetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    // Without a cell to fit into (a size hint), the whole text.
-    if (option->rect.width() <= 0) return;
-    const QVariant general = index.data(SpreadsheetModel::GeneralNumberRole);
-    const bool dateTime = index.data(SpreadsheetModel::DateTimeNumberRole).toBool();
-    if (!general.isValid() && !dateTime) return;
-
+    // Without a cell to fit into (a size hint), the whole text; only numbers lean right.
+    if (option->rect.width() <= 0 || !(option->displayAlignment & Qt::AlignRight) ||
+        option->text.isEmpty())
+        return;
     // The style draws the text inside a margin on either side.
     const QWidget* widget = option->widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int width = option->rect.width() - 2 * margin;
     const QFontMetrics& metrics = option->fontMetrics;
+    if (metrics.horizontalAdvance(option->text) <= width) return;
+
+    const QVariant general = index.data(SpreadsheetModel::GeneralNumberRole);
+    const bool dateTime = index.data(SpreadsheetModel::DateTimeNumberRole).toBool();
+    if (!general.isValid() && !dateTime) return;
     const NumberFit::Measure measure = [&metrics](std::string_view text) {
         return metrics.horizontalAdvance(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
