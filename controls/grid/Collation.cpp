@@ -1,8 +1,11 @@
 #include "controls/grid/Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vantrel::grid {
@@ -14,6 +17,105 @@ Collation::Collation(const std::string& locale) : locale_(locale) {
         status = U_ZERO_ERROR;
         collator_ = ucol_open("", &status);
     }
+    buildAsciiTable();
+}
+
+void Collation::buildAsciiTable() {
+    // 1. One collation element per character, none for those the collation ignores.
+    std::array<int32_t, 128> primary{}, secondary{}, tertiary{};
+    for (int c = 1; c < 128; ++c) {
+        const UChar u = static_cast<UChar>(c);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationElements* elements = ucol_openElements(collator_, &u, 1, &status);
+        if (U_FAILURE(status)) return;
+        int count = 0;
+        for (int32_t order;
+             (order = ucol_next(elements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+            if (order == 0) continue;
+            ++count;
+            primary[c] = ucol_primaryOrder(order);
+            secondary[c] = ucol_secondaryOrder(order);
+            tertiary[c] = ucol_tertiaryOrder(order);
+        }
+        ucol_closeElements(elements);
+        if (count > 1 || U_FAILURE(status)) return;
+    }
+    // Each level's weights by rank: one byte a character, the order kept.
+    auto ranks = [](const std::array<int32_t, 128>& weights, auto set) {
+        std::vector<int32_t> distinct(weights.begin(), weights.end());
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        distinct.erase(std::remove(distinct.begin(), distinct.end(), 0), distinct.end());
+        for (int c = 0; c < 128; ++c)
+            if (weights[c])
+                set(c, static_cast<uint8_t>(
+                           std::lower_bound(distinct.begin(), distinct.end(), weights[c]) -
+                           distinct.begin() + 1));
+    };
+    ranks(primary, [&](int c, uint8_t r) { ascii_[c].primary = r; });
+    ranks(secondary, [&](int c, uint8_t r) { ascii_[c].secondary = r; });
+    ranks(tertiary, [&](int c, uint8_t r) { ascii_[c].tertiary = r; });
+    // Where every character weighed at the primary level has one secondary weight (and the
+    // others none), texts of equal primaries have equal secondaries: that level is left out.
+    sameSecondary_ = true;
+    for (int c = 1; c < 128; ++c) {
+        const bool weighed = ascii_[c].primary != 0;
+        if (weighed ? ascii_[c].secondary != ascii_['a'].secondary : ascii_[c].secondary != 0)
+            sameSecondary_ = false;
+    }
+    // 2. The table orders texts as ICU does: every text of one and two characters and a few
+    //    thousand longer ones, sorted by their table keys, stand in ICU's order too.
+    std::vector<std::string> texts = {""};
+    for (int a = 1; a < 128; ++a) texts.emplace_back(1, char(a));
+    for (int a = 0x20; a < 0x7f; ++a)
+        for (int b = 0x20; b < 0x7f; ++b) texts.push_back({char(a), char(b)});
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    const std::string alphabet = "aAbBsSzZ09 -_.,/'\t";
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        for (unsigned n = 3 + next() % 8; n-- > 0;) {
+            const unsigned pick = next();
+            t += pick % 4 ? alphabet[pick % alphabet.size()] : char(0x20 + pick % 0x5f);
+        }
+        texts.push_back(t);
+    }
+    asciiByTable_ = true;
+    std::vector<std::string> keys(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) appendAsciiKey(texts[i], keys[i]);
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const int byTable = keys[order[i - 1]].compare(keys[order[i]]);
+        const int byIcu = compare(texts[order[i - 1]], texts[order[i]]);
+        if ((byTable < 0) != (byIcu < 0) || (byTable == 0) != (byIcu == 0)) {
+            asciiByTable_ = false;
+            return;
+        }
+    }
+}
+
+void Collation::appendAsciiKey(std::string_view ascii, std::string& out) const {
+    // Primary weights, then secondary, then tertiary, each level ended by a zero (lower than
+    // any weight), as ICU's keys are laid out.
+    const std::size_t at = out.size();
+    out.resize(at + 3 * ascii.size() + 2);
+    char* p = out.data() + at;
+    for (char ch : ascii)
+        if (const uint8_t w = ascii_[static_cast<unsigned char>(ch) & 0x7f].primary) *p++ = char(w);
+    *p++ = '\0';
+    if (!sameSecondary_) {
+        for (char ch : ascii)
+            if (const uint8_t w = ascii_[static_cast<unsigned char>(ch) & 0x7f].secondary)
+                *p++ = char(w);
+    }
+    *p++ = '\0';
+    for (char ch : ascii)
+        if (const uint8_t w = ascii_[static_cast<unsigned char>(ch) & 0x7f].tertiary)
+            *p++ = char(w);
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 Collation::~Collation() {

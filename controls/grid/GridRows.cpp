@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "controls/grid/CellFormat.h"
 #include "controls/grid/FilterCondition.h"
+#include "controls/grid/TextFold.h"
 
 namespace vantrel::grid {
 
@@ -233,10 +234,15 @@ std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Colla
     }
     const std::vector<int32_t> first = distinctRows(r, field, &rank);
     const std::size_t n = first.size();
+    // Texts all of ASCII take keys from the collation's table of weights (far quicker than
+    // ICU's own keys, and ordered the same); one text of anything else and all take ICU's.
+    bool ascii = collation.ordersAsciiByTable();
+    for (std::size_t d = 0; d < n && ascii; ++d) ascii = isAscii(r.value(first[d], field));
     std::string keys;
     std::vector<uint32_t> offset(n + 1, 0);
     for (std::size_t d = 0; d < n; ++d) {
-        collation.appendKey(r.value(first[d], field), keys);
+        if (ascii) collation.appendAsciiKey(r.value(first[d], field), keys);
+        else collation.appendKey(r.value(first[d], field), keys);
         offset[d + 1] = static_cast<uint32_t>(keys.size());
     }
     auto key = [&](std::size_t d) {
@@ -244,20 +250,28 @@ std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Colla
     };
     std::size_t common = n ? key(0).size() : 0;
     for (std::size_t d = 1; d < n && common > 0; ++d) sharePrefix(key(0), key(d), common);
-    std::vector<std::pair<uint64_t, uint32_t>> keyed(n);
+    // 16 bytes of each key after the shared prefix, compared as two numbers; the rest of the
+    // key only where those agree.
+    struct Keyed {
+        uint64_t high, low;
+        uint32_t id;
+    };
+    std::vector<Keyed> keyed(n);
     for (std::size_t d = 0; d < n; ++d) {
         bool unused = false;
-        keyed[d] = {textKey(key(d), common, unused), static_cast<uint32_t>(d)};
+        const std::string_view k = key(d);
+        keyed[d] = {textKey(k, common, unused), textKey(k, common + 8, unused), static_cast<uint32_t>(d)};
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        const std::string_view ka = key(a.second), kb = key(b.second);
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const std::string_view ka = key(a.id), kb = key(b.id);
         if (int c = ka.compare(kb); c != 0) return c < 0;
-        return r.value(first[a.second], field) < r.value(first[b.second], field);
+        return r.value(first[a.id], field) < r.value(first[b.id], field);
     });
     keys = {};
     std::vector<uint32_t> rankOfId(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) rankOfId[keyed[i].second + 1] = static_cast<uint32_t>(i + 1);
+    for (std::size_t i = 0; i < n; ++i) rankOfId[keyed[i].id + 1] = static_cast<uint32_t>(i + 1);
     for (uint32_t& v : rank) v = rankOfId[v];
     return rank;
 }

@@ -431,3 +431,35 @@ TEST(GridRowsCollationTest, ARowOrderThatIsAlreadyTheCollationsGivesTheSameRanks
     EXPECT_EQ(ranksOf(inOrder, false),
               (std::vector<std::string>{"-", "a", "a", "b", "B", "ș", "ș", "t", "6"}));
 }
+
+TEST(GridRowsCollationTest, AsciiTextsSortByTheTableOfWeightsAsIcuSortsThem) {
+    for (const std::string locale : {"", "ro_RO", "en_US", "de_DE"}) {
+        const Collation collation(locale);
+        EXPECT_TRUE(collation.ordersAsciiByTable()) << locale;
+        // Texts out of order, of every kind of ASCII character.
+        std::vector<std::string> texts;
+        uint32_t seed = 7;
+        const std::string alphabet = "aAbBcCsSzZ019 -_.,;:/\\'\"()[]@#&%+*=<>?!~^$|`{}\t";
+        for (int i = 0; i < 2000; ++i) {
+            std::string t;
+            seed = seed * 1664525u + 1013904223u;
+            for (unsigned n = 1 + (seed >> 28); n-- > 0;) {
+                seed = seed * 1664525u + 1013904223u;
+                t += alphabet[(seed >> 16) % alphabet.size()];
+            }
+            texts.push_back(t);
+        }
+        std::vector<std::vector<test::Cell>> rows;
+        for (const std::string& t : texts) rows.push_back({t});
+        RegionalSettings rs;
+        rs.collation = locale;
+        GridRows g;
+        g.setRegionalSettings(rs);
+        g.setResult(makeResult({{"v", oid::Varchar, 54}}, rows), {0});
+        g.setSortLevels({{0, false}});
+        for (int p = 1; p < g.rowCount(); ++p) {
+            const std::string_view a = g.value(g.rowAt(p - 1), 0), b = g.value(g.rowAt(p), 0);
+            EXPECT_LE(collation.compare(a, b), 0) << locale << ": \"" << a << "\" before \"" << b << "\"";
+        }
+    }
+}
