@@ -104,13 +104,64 @@ TranscodingSource::TranscodingSource(ByteSource& source, const char* encoding, s
     out_.resize(256 * 1024);
     std::memcpy(in_.data(), head.data(), head.size());
     inEnd_ = head.size();
+    if (unitSize_ == 1) {
+        // A single-byte encoding: what iconv makes of each byte, looked up from then on.
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b), out[8];
+            char* inPtr = &in;
+            char* outPtr = out;
+            std::size_t inLeft = 1, outLeft = sizeof out;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            Utf8& u = table_[static_cast<std::size_t>(b)];
+            if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+                outPtr - out > 4 || outPtr == out) {
+                std::memcpy(u.bytes, kReplacement, 3);
+                u.length = 3;
+            } else {
+                u.length = static_cast<std::uint8_t>(outPtr - out);
+                std::memcpy(u.bytes, out, u.length);
+            }
+        }
+    }
+}
+
+// Decodes a single-byte encoding through the table: up to a quarter of the output's room of
+// input, so that every byte fits.
+bool TranscodingSource::decodeByTable() {
+    outBegin_ = outEnd_ = 0;
+    if (inBegin_ == inEnd_) {
+        if (sourceEnd_) return false;
+        inBegin_ = 0;
+        inEnd_ = source_.read(in_.data(), in_.size());
+        if (inEnd_ == 0) {
+            sourceEnd_ = true;
+            return false;
+        }
+    }
+    const std::size_t n = std::min(inEnd_ - inBegin_, out_.size() / 4);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(in_.data()) + inBegin_;
+    char* out = out_.data();
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            out[o++] = static_cast<char>(c);
+        } else {
+            const Utf8& u = table_[c];
+            std::memcpy(out + o, u.bytes, 4);
+            o += u.length;
+        }
+    }
+    inBegin_ += n;
+    outEnd_ = o;
+    return true;
 }
 
 TranscodingSource::~TranscodingSource() { iconv_close(cd_); }
 
 std::size_t TranscodingSource::read(char* buffer, std::size_t capacity) {
     while (outBegin_ == outEnd_)
-        if (!decodeMore()) return 0;
+        if (!(unitSize_ == 1 ? decodeByTable() : decodeMore())) return 0;
     std::size_t n = std::min(capacity, outEnd_ - outBegin_);
     std::memcpy(buffer, out_.data() + outBegin_, n);
     outBegin_ += n;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ class TranscodingSource : public ByteSource {
 
   private:
     bool decodeMore();
+    bool decodeByTable();
 
     ByteSource& source_;
     iconv_t cd_;
@@ -42,6 +44,11 @@ class TranscodingSource : public ByteSource {
     std::vector<char> in_, out_;
     std::size_t inBegin_ = 0, inEnd_ = 0, outBegin_ = 0, outEnd_ = 0;
     bool sourceEnd_ = false;
+    struct Utf8 {
+        char bytes[4] = {};
+        std::uint8_t length = 0;
+    };
+    Utf8 table_[256];
 };
 
 }  // namespace vantrel::workbook
