@@ -109,6 +109,8 @@ inline void checkPayload(std::string_view json, std::size_t objects) {
     if (at != json.size()) std::abort();
 }
 
+inline constexpr std::size_t kMaxCheckedObjects = 20000;
+
 inline void exercise(const workbook::Workbook& book) {
     std::string scratch;
     std::size_t total = 0;
@@ -131,10 +133,14 @@ inline void exercise(const workbook::Workbook& book) {
     }
     int active = book.activeSheet();
     if (active < 0 || active >= book.sheetCount()) std::abort();
+    // A sheet may reach row 1048576 with a single row element; its payload of a million
+    // objects takes the sanitised build longer than an input may, and checks nothing more.
     const int rows = book.rowCount(active);
     const std::size_t objects = rows > 1 ? static_cast<std::size_t>(rows - 1) : 0;
-    checkPayload(ImportPayload::build(book, active, defaultSettings()), objects);
-    checkPayload(ImportPayload::build(book, active, otherSettings()), objects);
+    if (objects <= kMaxCheckedObjects) {
+        checkPayload(ImportPayload::build(book, active, defaultSettings()), objects);
+        checkPayload(ImportPayload::build(book, active, otherSettings()), objects);
+    }
     if (total == static_cast<std::size_t>(-1)) std::abort();  // uses total
 }
 
