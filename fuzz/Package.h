@@ -11,11 +11,11 @@
 namespace vantrel::fuzzing {
 
 // The parts a fuzzer may replace, in the order its input gives them.
-enum Part { Sheet1, SharedStrings, Styles, WorkbookXml, Sheet2, kPartCount };
+enum Part { Sheet1, SharedStrings, Styles, WorkbookXml, Sheet2, Theme, kPartCount };
 
 inline constexpr std::array<std::string_view, kPartCount> kPartNames = {
     "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml",
-    "xl/worksheets/sheet2.xml"};
+    "xl/worksheets/sheet2.xml", "xl/theme/theme1.xml"};
 
 inline constexpr std::string_view kMainNs =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -49,8 +49,16 @@ inline std::string defaultPart(Part part) {
             return "<styleSheet xmlns=\"" + ns +
                    "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\\ "
                    "hh:mm\"/></numFmts>"
-                   "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"21\">"
-                   "<protection locked=\"0\"/></xf></cellXfs></styleSheet>";
+                   "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                   "patternType=\"solid\"><fgColor theme=\"4\" tint=\"0.4\"/></patternFill>"
+                   "</fill><fill><patternFill patternType=\"lightGray\"><fgColor indexed=\"10\"/>"
+                   "<bgColor rgb=\"FFFFFF00\"/></patternFill></fill><fill><gradientFill><stop "
+                   "position=\"0\"><color theme=\"1\"/></stop><stop position=\"1\"><color "
+                   "indexed=\"12\" tint=\"-0.5\"/></stop></gradientFill></fill></fills>"
+                   "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\" fillId=\"1\"/><xf "
+                   "numFmtId=\"21\" fillId=\"2\"><protection locked=\"0\"/></xf><xf "
+                   "fillId=\"3\"/></cellXfs><colors><indexedColors><rgbColor rgb=\"FF000000\"/>"
+                   "</indexedColors></colors></styleSheet>";
         case WorkbookXml:
             return "<workbook xmlns=\"" + ns +
                    "\" "
@@ -65,6 +73,13 @@ inline std::string defaultPart(Part part) {
             return "<worksheet xmlns=\"" + ns +
                    "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>X</v></c><c r=\"B1\"><f>"
                    "VLOOKUP(4711,Sheet1!A2:D4,4,FALSE)</f></c></row></sheetData></worksheet>";
+        case Theme:
+            return "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+                   "<a:themeElements><a:clrScheme name=\"Office\"><a:dk1><a:sysClr "
+                   "val=\"windowText\" lastClr=\"000000\"/></a:dk1><a:lt1><a:sysClr val=\"window\" "
+                   "lastClr=\"FFFFFF\"/></a:lt1><a:dk2><a:srgbClr val=\"44546A\"/></a:dk2>"
+                   "<a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2><a:accent1><a:srgbClr "
+                   "val=\"4472C4\"/></a:accent1></a:clrScheme></a:themeElements></a:theme>";
         case kPartCount:
             break;
     }
@@ -92,7 +107,8 @@ inline std::string package(const std::array<const std::string*, kPartCount>& par
                 rns +
                 "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
                 "Id=\"rId4\" Type=\"" +
-                rns + "/styles\" Target=\"styles.xml\"/></Relationships>");
+                rns + "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId5\" Type=\"" +
+                rns + "/theme\" Target=\"theme/theme1.xml\"/></Relationships>");
     for (int p = 0; p < kPartCount; ++p) {
         if (!parts[p]) {
             zip.add(kPartNames[p], defaultPart(static_cast<Part>(p)));

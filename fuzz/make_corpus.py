@@ -3,7 +3,7 @@
 
 corpus/workbook_load: tiny .xlsx packages, most with stored parts so that the fuzzer sees the
 XML; corpus/workbook_parts: parts separated by the byte 0x01 (sheet1, sharedStrings, styles,
-workbook, sheet2); corpus/sheet_scan: a byte choosing the part (0 a worksheet, 1 shared
+workbook, sheet2, theme); corpus/sheet_scan: a byte choosing the part (0 a worksheet, 1 shared
 strings) and the part; corpus/formula: formula texts, one per line. The other files of a
 corpus (named by their SHA-1, or regression-*) are what fuzzing runs found and merged; this
 script leaves them as they are.
@@ -130,6 +130,26 @@ def write_parts(d):
                           '<workbookPr date1904="true"/><bookViews><workbookView activeTab="1"/></bookViews>'),
              OTHER]
     with open(os.path.join(d, "formulas_first"), "wb") as f:
+        f.write("\x01".join(parts).encode())
+    # Fills of every kind and colour, and the theme they name.
+    fills = ('<fills><fill><patternFill patternType="none"/></fill>'
+             '<fill><patternFill patternType="solid"><fgColor theme="4" tint="-0.25"/></patternFill></fill>'
+             '<fill><patternFill patternType="darkTrellis"><fgColor indexed="18"/><bgColor auto="1"/>'
+             '</patternFill></fill>'
+             '<fill><gradientFill degree="90"><stop position="0"><color rgb="FFFF0000"/></stop>'
+             '<stop position="1"><color theme="0" tint="0.5"/></stop></gradientFill></fill></fills>'
+             '<cellXfs><xf fillId="0"/><xf numFmtId="14" fillId="1"/><xf fillId="2"/><xf fillId="3"/>'
+             '</cellXfs><colors><indexedColors><rgbColor rgb="FF000000"/><rgbColor rgb="00FFFFFF"/>'
+             '</indexedColors></colors>')
+    theme = ('<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements>'
+             '<a:clrScheme name="x"><a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1>'
+             '<a:lt1><a:sysClr val="window" lastClr="FFFFFF"/></a:lt1><a:dk2><a:srgbClr val="44546A"/>'
+             '</a:dk2><a:lt2><a:srgbClr val="E7E6E6"/></a:lt2><a:accent1><a:srgbClr val="4472C4"/>'
+             '</a:accent1><a:accent2><a:srgbClr val="ED7D31"/></a:accent2></a:clrScheme>'
+             '</a:themeElements></a:theme>')
+    parts = [CORVANE, sst_xml(SHARED), styles_xml(fills),
+             workbook_xml([("Sheet1", ""), ("Sheet2", "")]), FORMULAS, theme]
+    with open(os.path.join(d, "fills_and_theme"), "wb") as f:
         f.write("\x01".join(parts).encode())
     with open(os.path.join(d, "sheet_only"), "wb") as f:
         f.write(sheet_xml('<row><c t="inlineStr"><is><t>&lt;&amp;&#x41;</t></is></c><c><v>1E-5</v>'

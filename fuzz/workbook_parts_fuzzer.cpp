@@ -1,7 +1,8 @@
 // Fuzzes the XML parts of a workbook inside a valid package, so that mutations reach the XML
 // reader and the part parsers rather than the zip layer. The input holds the parts separated
 // by the byte 0x01, in this order: sheet1.xml, sharedStrings.xml, styles.xml, workbook.xml,
-// sheet2.xml. Parts the input does not reach keep a small default; an empty one is left out.
+// sheet2.xml, theme1.xml. Parts the input does not reach keep a small default; an empty one is
+// left out.
 
 #include <array>
 #include <cstddef>
