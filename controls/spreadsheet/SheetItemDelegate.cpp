@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolTip>
 
@@ -31,6 +32,31 @@ bool SheetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
+void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // The style paints the cell (fill, selection, focus) without its text; the text goes
+    // inside the spreadsheet's own margins and is cut at the cell's edge.
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (text.isEmpty()) return;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(opt.rect.adjusted(textMargin, 0, -textMargin, 0),
+                      static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
 void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -38,11 +64,7 @@ void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,
     if (option->rect.width() <= 0 || !(option->displayAlignment & Qt::AlignRight) ||
         option->text.isEmpty())
         return;
-    // The style draws the text inside a margin on either side.
-    const QWidget* widget = option->widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const int width = option->rect.width() - 2 * margin;
+    const int width = option->rect.width() - 2 * textMargin;
     const QFontMetrics& metrics = option->fontMetrics;
     if (metrics.horizontalAdvance(option->text) <= width) return;
 

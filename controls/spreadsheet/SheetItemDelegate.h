@@ -13,8 +13,17 @@ class SheetItemDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Space kept between a cell's text and its left and right edges: a column's width counts
+    // its characters plus 5 pixels, 2 on either side and 1 for the grid line, as spreadsheet
+    // programs lay out a column (the item view's style keeps 3 on either side, in which a date
+    // of a column at the default width would not fit).
+    static constexpr int textMargin = 2;
+
     // The text the cell at index shows in option's rectangle.
     QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

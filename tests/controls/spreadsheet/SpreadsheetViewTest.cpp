@@ -157,12 +157,9 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
     view.show();
     QCoreApplication::processEvents();
     const QFontMetrics metrics(view.table()->font());
-    // The cell's width inside the margins the style keeps on either side of a text.
-    const int margin =
-        view.table()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view.table()) +
-        1;
+    // The cell's width inside the margins kept on either side of a text.
     const int inside = view.table()->visualRect(view.table()->model()->index(0, 0)).width() -
-                       2 * margin;
+                       2 * SheetItemDelegate::textMargin;
     const QString a1 = painted(view, 0, 0), b1 = painted(view, 0, 1), c1 = painted(view, 0, 2),
                   d1 = painted(view, 0, 3);
     // The number rounded to what fits: read back, it is the cell's value to a few digits.
