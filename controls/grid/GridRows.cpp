@@ -56,6 +56,7 @@ struct LevelKeys {
     int field = -1;  // -1: a column the result lacks (all null)
     bool numeric = false;
     bool ambiguous = false;  // equal keys may hold different values: compare the values
+    uint64_t rankMax = 0;    // > 0: the keys are ranks 0 .. rankMax (texts), sorted by counting
     std::vector<uint64_t> key;
 };
 
@@ -66,7 +67,11 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int 
     if (field < 0 || index.empty()) return k;
     if (ranks) {  // texts: the rank of the value in the collation's order, one key per value
         k.key.assign(static_cast<std::size_t>(r.rowCount()), 0);
-        for (int32_t row : index) k.key[row] = (*ranks)[row];
+        for (int32_t row : index) {
+            k.key[row] = (*ranks)[row];
+            k.rankMax = std::max<uint64_t>(k.rankMax, k.key[row]);
+        }
+        k.rankMax = std::max<uint64_t>(k.rankMax, 1);
         return k;
     }
     k.numeric = sortsAsNumber(r.columnType(field));
@@ -112,6 +117,19 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int 
 void sortPass(std::vector<int32_t>& index, const pg::Result& r, const LevelKeys& k,
               bool descending) {
     if (k.field < 0 || index.size() < 2) return;  // all null: order unchanged
+    if (k.rankMax > 0) {
+        // Ranks: placed by counting, in one pass, keeping the order of equal ones.
+        auto slot = [&](int32_t row) {
+            return descending ? k.rankMax - k.key[row] : k.key[row];
+        };
+        std::vector<uint32_t> start(static_cast<std::size_t>(k.rankMax) + 2, 0);
+        for (int32_t row : index) ++start[slot(row) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<int32_t> sorted(index.size());
+        for (int32_t row : index) sorted[start[slot(row)]++] = row;
+        index = std::move(sorted);
+        return;
+    }
     std::vector<Keyed> keyed(index.size());
     for (std::size_t i = 0; i < index.size(); ++i) keyed[i] = {k.key[index[i]], index[i]};
     const int field = k.field;
