@@ -68,6 +68,22 @@ GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QSt
                     possible =
                         possible && (wide || has(u) || has(QChar(u).toUpper().unicode() & 0x7f));
             }
+            // So does a pair of letters that never stand one after the other.
+            const std::vector<uint64_t>* pairs = rows.pairsOf(c.field);
+            const QString& folded = text_.folded();
+            for (qsizetype i = 1; possible && pairs && !wide && i < folded.size(); ++i) {
+                const unsigned a = folded[i - 1].unicode(), b = folded[i].unicode();
+                if (a >= 0x80 || b >= 0x80) break;
+                const unsigned as[] = {a, QChar(a).toUpper().unicode() & 0x7fu};
+                const unsigned bs[] = {b, QChar(b).toUpper().unicode() & 0x7fu};
+                bool any = false;
+                for (unsigned x : as)
+                    for (unsigned y : bs) {
+                        const unsigned pair = x << 8 | y;
+                        any = any || ((*pairs)[pair >> 6] >> (pair & 63) & 1);
+                    }
+                possible = any;
+            }
             if (!possible) continue;
         } else {
             const QString alphabet = shownAlphabet(c.kind, rs);

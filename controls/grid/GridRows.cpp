@@ -337,6 +337,7 @@ void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
     fieldOf_ = std::move(fieldOfColumn);
     ranks_.clear();
     bytes_.clear();
+    pairs_.clear();
     bytesKnown_.clear();
     scanField_ = -1;
     rebuild();
@@ -346,6 +347,7 @@ void GridRows::clear() {
     result_ = pg::Result();
     ranks_.clear();
     bytes_.clear();
+    pairs_.clear();
     bytesKnown_.clear();
     scanField_ = -1;
     index_ = {};
@@ -358,10 +360,16 @@ const std::array<uint64_t, 4>* GridRows::bytesOf(int field) const {
     return f < bytesKnown_.size() && bytesKnown_[f] ? &bytes_[f] : nullptr;
 }
 
+const std::vector<uint64_t>* GridRows::pairsOf(int field) const {
+    const auto f = static_cast<std::size_t>(field);
+    return f < bytesKnown_.size() && bytesKnown_[f] ? &pairs_[f] : nullptr;
+}
+
 bool GridRows::prepareSearch(int rows) const {
     const int columns = result_.isNull() ? 0 : result_.columnCount();
     if (bytes_.size() != static_cast<std::size_t>(columns)) {
         bytes_.assign(static_cast<std::size_t>(columns), {});
+        pairs_.assign(static_cast<std::size_t>(columns), {});
         bytesKnown_.assign(static_cast<std::size_t>(columns), 0);
         scanField_ = -1;
     }
@@ -379,21 +387,33 @@ bool GridRows::prepareSearch(int rows) const {
             }
             if (scanField_ < 0) return false;
             scanRow_ = 0;
-            scanSeen_.fill(0);
+            scanSeen_.assign(256 + 65536, 0);
         }
         // Texts hold no zero byte: each value is read up to its end without asking its length.
+        // Each byte, and each pair of bytes one after the other, is marked in a table.
+        unsigned char* seen = scanSeen_.data();
+        unsigned char* pairs = seen + 256;
         const int end = std::min(n, scanRow_ + rows);
-        for (int row = scanRow_; row < end; ++row)
-            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_)); *p; ++p)
-                scanSeen_[*p] = 1;
+        for (int row = scanRow_; row < end; ++row) {
+            unsigned previous = 0;
+            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_)); *p; ++p) {
+                seen[*p] = 1;
+                pairs[(previous << 8) | *p] = 1;
+                previous = *p;
+            }
+        }
         rows -= end - scanRow_;
         scanRow_ = end;
         if (scanRow_ >= n) {
-            std::array<uint64_t, 4>& bits = bytes_[static_cast<std::size_t>(scanField_)];
+            const auto f = static_cast<std::size_t>(scanField_);
             for (unsigned b = 0; b < 256; ++b)
-                if (scanSeen_[b]) bits[b >> 6] |= uint64_t(1) << (b & 63);
-            bytesKnown_[static_cast<std::size_t>(scanField_)] = 1;
+                if (seen[b]) bytes_[f][b >> 6] |= uint64_t(1) << (b & 63);
+            pairs_[f].assign(65536 / 64, 0);
+            for (unsigned b = 0; b < 65536; ++b)
+                if (pairs[b]) pairs_[f][b >> 6] |= uint64_t(1) << (b & 63);
+            bytesKnown_[f] = 1;
             scanField_ = -1;
+            scanSeen_ = {};
         }
     }
     return true;

@@ -108,6 +108,8 @@ public:
     // prepareSearch() has read them; null before. A search passes over a column that lacks a
     // letter it looks for.
     const std::array<uint64_t, 4>* bytesOf(int field) const;
+    // The same for pairs of bytes one after the other (bit (a << 8 | b)).
+    const std::vector<uint64_t>* pairsOf(int field) const;
     // Reads the text columns for bytesOf(), up to `rows` values at a time (the view goes on
     // while the find panel is open, between events); false once every text column is read.
     bool prepareSearch(int rows) const;
@@ -134,7 +136,8 @@ private:
     mutable std::vector<std::array<uint64_t, 4>> bytes_;  // by field
     mutable std::vector<char> bytesKnown_;
     mutable int scanField_ = -1, scanRow_ = 0;  // the column being read for bytesOf()
-    mutable std::array<unsigned char, 256> scanSeen_{};
+    mutable std::vector<std::vector<uint64_t>> pairs_;  // by field
+    mutable std::vector<unsigned char> scanSeen_;  // bytes, then pairs of bytes
     std::vector<SortLevel> sort_, groups_;
     std::map<int, ColumnFilter> filters_;
     std::vector<int32_t> index_;

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "controls/grid/FilterCondition.h"
+#include "controls/grid/GridFind.h"
 #include "controls/grid/GridRows.h"
 #include "tests/controls/grid/ResultBuilder.h"
 
@@ -461,5 +462,41 @@ TEST(GridRowsCollationTest, AsciiTextsSortByTheTableOfWeightsAsIcuSortsThem) {
             const std::string_view a = g.value(g.rowAt(p - 1), 0), b = g.value(g.rowAt(p), 0);
             EXPECT_LE(collation.compare(a, b), 0) << locale << ": \"" << a << "\" before \"" << b << "\"";
         }
+    }
+}
+
+TEST(GridFinderTest, ColumnsThatCannotHoldTheTextArePassedOverWithoutLosingMatches) {
+    // Once the letters and pairs of letters of each column are known, the finder skips the
+    // columns that cannot hold the text; what it finds is what a finder without them finds.
+    const pg::Result r = makeResult({{"ascii", oid::Varchar, 54}, {"wide", oid::Text}, {"n", oid::Int4}},
+                                    {{"xAbY", "Kelvin \u212A", "12"},
+                                     {"plain", "ȘAB", "-3"},
+                                     {"MiXeD CaSe", std::nullopt, "0"},
+                                     {std::nullopt, "ok", "120"}});
+    GridRows prepared, plain;
+    prepared.setResult(r, {0, 1, 2});
+    plain.setResult(r, {0, 1, 2});
+    while (prepared.prepareSearch(2)) {
+    }
+    ASSERT_TRUE(prepared.bytesOf(0));
+    ASSERT_FALSE(plain.bytesOf(0));
+    auto found = [](const GridRows& rows, const char* text) {
+        GridFinder f(rows, {0, 1, 2}, QString::fromUtf8(text), GridFinder::Mode::Contains);
+        int count = 0;
+        const std::vector<uint64_t> bits = f.matches(count);
+        std::vector<int> out;
+        for (int p = 0; p < rows.rowCount(); ++p)
+            if (bits[p >> 6] >> (p & 63) & 1) out.push_back(p);
+        return out;
+    };
+    const struct {
+        const char* text;
+        std::vector<int> rows;
+    } cases[] = {{"ab", {0, 1}},   {"BY", {0}},       {"k", {0, 3}},  // the Kelvin sign folds to k
+                 {"in", {0, 1}},   {"d ca", {2}},     {"zq", {}},     {"ș", {1}},
+                 {"12", {0, 3}},   {"xy", {}},        {"e", {0, 2}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(found(prepared, c.text), c.rows) << c.text;
+        EXPECT_EQ(found(plain, c.text), c.rows) << c.text;
     }
 }
