@@ -95,13 +95,17 @@ int main() {
         CREATE FUNCTION slow_insert(p text) RETURNS int LANGUAGE plpgsql AS $$
         BEGIN PERFORM pg_sleep(3); INSERT INTO t VALUES (length(p)); RETURN 1; END $$;
         GRANT EXECUTE ON FUNCTION slow_insert(text) TO tav;)");
-    const auto activeBackend = [&] {
+    // The backend running the tav session's statement; with a wait event, once it waits on
+    // that (a session is active from the statement's first message, before its parameters
+    // are in: one that waits inside the function has the statement whole).
+    const auto activeBackend = [&](const std::string& waitEvent = {}) {
         for (int i = 0; i < 200; ++i) {
             Connection admin(test::adminSettings(server, "postgres"));
             Statement s(admin, "pid",
                         "select pid from pg_stat_activity where usename = 'tav' and "
-                        "datname = :db and state = 'active'");
+                        "datname = :db and state = 'active' and (:ev = '' or wait_event = :ev)");
             s.setParam("db", db);
+            s.setParam("ev", waitEvent);
             s.open();
             if (s.rowCount() > 0) return std::stoi(s.fieldText("pid"));
             std::this_thread::sleep_for(milliseconds(10));
@@ -196,7 +200,7 @@ int main() {
             Clock::time_point broken;
             std::thread breaker([&] {
                 if (afterUpload)
-                    activeBackend();
+                    activeBackend("PgSleep");
                 else
                     std::this_thread::sleep_for(milliseconds(500));
                 broken = Clock::now();

@@ -83,14 +83,18 @@ protected:
     std::string db = server.createDatabase("wait");
 
     void sql(const std::string& text) { server.exec(db, text); }
-    // The server process of the tav session in db that is running a statement.
-    int activeBackend() {
+    // The server process of the tav session in db that is running a statement; with a wait
+    // event, once it waits on that. A session shows as active from the statement's first
+    // message on, before the server has its parameters: a statement known to be whole on the
+    // server is one that already waits inside what it runs.
+    int activeBackend(const std::string& waitEvent = {}) {
         for (int i = 0; i < 100; ++i) {
             Connection admin(adminSettings(server, "postgres"));
             Statement s(admin, "pid",
                         "select pid from pg_stat_activity where usename = 'tav' and datname = :db "
-                        "and state = 'active'");
+                        "and state = 'active' and (:ev = '' or wait_event = :ev)");
             s.setParam("db", db);
+            s.setParam("ev", waitEvent);
             s.open();
             if (s.rowCount() > 0) return std::stoi(s.fieldText("pid"));
             std::this_thread::sleep_for(milliseconds(20));
@@ -311,7 +315,7 @@ TEST_F(PgWaitTest, ALinkLostAfterTheServerHadTheStatementSaysItMayHaveRun) {
     viaProxy.port = proxy.port();
     Connection con(viaProxy);
     std::thread breaker([&] {
-        if (activeBackend() > 0) proxy.resetClients();
+        if (activeBackend("PgSleep") > 0) proxy.resetClients();
     });
     const std::string big(4 << 20, 'y');
     try {
