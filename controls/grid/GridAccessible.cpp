@@ -22,7 +22,10 @@ QString sortText(const GridTableView* view, int logical) {
     return {};
 }
 
-// A cell of the table: a data cell, or the one cell of a group row, which spans the columns.
+// A cell of the table: a data cell, or a group row's cell, which spans the columns. A group row
+// has a cell for each column it is asked for (all read alike, as the one spanning cell) so that
+// each names its own column's header: clients read a table's headers through its first row's
+// cells, and that row is a group row whenever the rows are grouped.
 class GridCellAccessible : public QAccessibleInterface,
                            public QAccessibleTableCellInterface,
                            public QAccessibleActionInterface {
@@ -45,6 +48,8 @@ class GridCellAccessible : public QAccessibleInterface,
     void setText(QAccessible::Text, const QString&) override {}
 
     bool isGroup() const { return isValid() && view_->rows().displayItem(row_).group; }
+    // The column the cell was made for: its place among the table's children.
+    int askedColumn() const { return column_; }
     int logical() const {
         const std::vector<int> columns = view_->visibleColumns();
         return column_ >= 0 && column_ < static_cast<int>(columns.size()) ? columns[column_] : -1;
@@ -108,7 +113,6 @@ class GridCellAccessible : public QAccessibleInterface,
     // QAccessibleTableCellInterface
     bool isSelected() const override { return state().selected; }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
-        if (isGroup()) return {};
         QAccessibleInterface* h = table_->headerCell(column_);
         return h ? QList<QAccessibleInterface*>{h} : QList<QAccessibleInterface*>{};
     }
@@ -451,6 +455,8 @@ int GridTableAccessible::indexOfChild(const QAccessibleInterface* child) const {
     auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
     if (!cell) return -1;
     if (cell->rowIndex() < 0) return cell->columnIndex();
+    if (auto* c = dynamic_cast<const GridCellAccessible*>(child))
+        return cellIndex(c->rowIndex(), c->askedColumn());
     return cellIndex(cell->rowIndex(), cell->columnIndex());
 }
 
@@ -466,7 +472,6 @@ QAccessibleInterface* GridTableAccessible::cached(
 
 QAccessibleInterface* GridTableAccessible::cellAt(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
-    if (view()->rows().displayItem(row).group) column = 0;  // one cell spans a group row
     return cached((qint64(row) << 16) | column, makeCell, row, column);
 }
 
@@ -518,6 +523,7 @@ QAccessibleInterface* GridTableAccessible::focusChild() const {
     int column = 0;
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i] == v->focusedColumn()) column = static_cast<int>(i);
+    if (v->rows().displayItem(v->currentIndex()).group) column = 0;  // as the focus events say
     return cellAt(v->currentIndex(), column);
 }
 

@@ -116,8 +116,20 @@ TEST_F(GridAccessibleTest, GroupRowsAreRowsOfOneCellThatOpenAndClose) {
     EXPECT_EQ(cells->rowCount(), 3);
     EXPECT_EQ(column(0),
               (std::vector<QString>{"articol :  (1)", "articol : A (2)", "articol : B (2)"}));
-    QAccessibleInterface* group = cells->cellAt(1, 3);  // any column: the one cell of the row
-    EXPECT_EQ(group, cells->cellAt(1, 0));
+    // Every column of a group row reads as the row's one cell, spanning the columns, and names
+    // its own column's header (AT-SPI reads a table's headers through the first row's cells).
+    for (int c = 0; c < 5; ++c) {
+        QAccessibleInterface* cell = cells->cellAt(0, c);
+        EXPECT_EQ(cell->text(QAccessible::Name), "articol :  (1)");
+        EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 0);
+        EXPECT_EQ(cell->tableCellInterface()->columnExtent(), 5);
+        const QList<QAccessibleInterface*> headers =
+            cell->tableCellInterface()->columnHeaderCells();
+        ASSERT_EQ(headers.size(), 1);
+        EXPECT_EQ(headers[0]->text(QAccessible::Name), cells->columnDescription(c));
+        EXPECT_EQ(table->child(table->indexOfChild(cell)), cell);
+    }
+    QAccessibleInterface* group = cells->cellAt(1, 0);
     EXPECT_EQ(group->tableCellInterface()->columnExtent(), 5);
     EXPECT_TRUE(group->state().expandable);
     EXPECT_TRUE(group->state().collapsed);
