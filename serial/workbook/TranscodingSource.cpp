@@ -59,7 +59,8 @@ const char* singleByteEncoding(std::string_view declared) {
     if (name == "LATIN2") return kIso[2];
     for (std::string_view prefix : {"WINDOWS", "CP"}) {
         if (name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 4 &&
-            name.compare(prefix.size(), 3, "125") == 0 && number(prefix.size() + 3, n))
+            name.compare(prefix.size(), 3, "125") == 0 && number(prefix.size() + 3, n) &&
+            n <= 8)  // windows-1259 is no encoding
             return kWindows[n];
     }
     return nullptr;

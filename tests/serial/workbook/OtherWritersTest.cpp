@@ -123,6 +123,8 @@ TEST(OtherWriters, PartsInUtf16OrASingleByteEncodingAreDecoded) {
         {"a UTF-8 BOM outweighs the declaration",
          "\xEF\xBB\xBF" + sheetXml(decl + "windows-1250\"?>", tara), tara},
         {"an unknown encoding reads as UTF-8", sheetXml(decl + "x-unknown\"?>", tara), tara},
+        {"windows-1259, past the family, is unknown", sheetXml(decl + "windows-1259\"?>", tara),
+         tara},
         {"UTF-16 with a lone surrogate", loneSurrogate,
          "a\xEF\xBF\xBD"
          "b"},
