@@ -529,6 +529,19 @@ TEST_F(MoreFunctionsTest, DatesAndTimes) {
         {"MINUTE(\"14:30\")", "30"},
         {"SECOND(TIME(1,2,3))", "3"},
         {"TIME(25,0,0)", "0.0416666666666667"},
+        // Numbers past the date system, or too large for a count of days, are #NUM!.
+        {"WEEKDAY(1E300)", "#NUM!"},
+        {"WEEKDAY(45366,1E300)", "#NUM!"},
+        {"WEEKNUM(45366,1E300)", "#NUM!"},
+        {"NETWORKDAYS(45366,1E300)", "#NUM!"},
+        {"NETWORKDAYS(45366,45373,1E300)", "#NUM!"},
+        {"WORKDAY(45366,1E300)", "#NUM!"},
+        {"WORKDAY(1E300,1)", "#NUM!"},
+        {"EDATE(45366,1E300)", "#NUM!"},
+        {"HOUR(1E300)", "#NUM!"},
+        {"TEXT(1E300,\"dd.mm.yyyy\")", "#VALUE!"},
+        {"SUBTOTAL(1E300,1)", "#VALUE!"},
+        {"(-8)^1E-300", "#NUM!"},
     });
 }
 

@@ -20,7 +20,7 @@ Value power(double a, double b) {
     if (a < 0 && b != std::floor(b)) {
         // An odd root of a negative number is defined (-8^(1/3) = -2).
         double inverse = 1 / b;
-        if (std::fabs(inverse - std::round(inverse)) < 1e-9 &&
+        if (std::fabs(inverse) < 1e15 && std::fabs(inverse - std::round(inverse)) < 1e-9 &&
             static_cast<long long>(std::round(inverse)) % 2 != 0)
             return numberResult(-std::pow(-a, b));
         return Value::ofError(ErrorValue::Num);

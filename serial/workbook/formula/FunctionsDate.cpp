@@ -31,7 +31,21 @@ bool serialArg(Context& ctx, const Value& v, double& out, ErrorValue& err) {
     return Coerce::toNumber(v, out, err);
 }
 
-// The serial as a day of the 1900 system, for weekdays.
+// Whether a serial is a day of the date system (from 0 to 31 December 9999): the week, working
+// day and time-of-day functions take no other, so no day count overflows.
+bool inDateRange(Context& ctx, double serial) {
+    int y, m, d;
+    return DateSerial::toDate(serial, ctx.date1904(), y, m, d);
+}
+
+// A whole-number argument (a return type, a number of days) as an int; false past a billion.
+bool wholeNumber(double v, int& out) {
+    if (!(std::fabs(v) < 1e9)) return false;
+    out = static_cast<int>(std::trunc(v));
+    return true;
+}
+
+// The serial as a day of the 1900 system, for weekdays (the serial within the date system).
 long long day1900(Context& ctx, double serial) {
     return static_cast<long long>(std::floor(serial)) + (ctx.date1904() ? 1462 : 0);
 }
@@ -71,8 +85,9 @@ Value fnWeekday(Context& ctx, std::span<const Value> a) {
     ErrorValue err;
     if (!serialArg(ctx, a[0], serial, err)) return Value::ofError(err);
     if (a.size() > 1 && !Coerce::toNumber(a[1], type, err)) return Value::ofError(err);
-    if (serial < 0) return Value::ofError(ErrorValue::Num);
-    int t = static_cast<int>(std::trunc(type)), w = weekday0(ctx, serial);
+    int t;
+    if (!inDateRange(ctx, serial) || !wholeNumber(type, t)) return Value::ofError(ErrorValue::Num);
+    int w = weekday0(ctx, serial);
     if (t == 3) return Value::ofNumber((w + 6) % 7);
     int start = weekStart(t);
     if (start < 0) return Value::ofError(ErrorValue::Num);
@@ -85,8 +100,9 @@ Value fnWeekNum(Context& ctx, std::span<const Value> a) {
     if (!serialArg(ctx, a[0], serial, err)) return Value::ofError(err);
     if (a.size() > 1 && !Coerce::toNumber(a[1], type, err)) return Value::ofError(err);
     int y, m, d;
-    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d)) return Value::ofError(ErrorValue::Num);
-    int t = static_cast<int>(std::trunc(type));
+    int t;
+    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d) || !wholeNumber(type, t))
+        return Value::ofError(ErrorValue::Num);
     long long day = day1900(ctx, serial);
     if (t == 21) {
         // ISO 8601: weeks from Monday; week 1 holds the year's first Thursday.
@@ -124,7 +140,7 @@ Value fnMonthsOn(Context& ctx, std::span<const Value> a) {
     int y, m, d;
     if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d)) return Value::ofError(ErrorValue::Num);
     months = std::trunc(months);
-    if (std::fabs(months) > 120000) return Value::ofError(ErrorValue::Num);
+    if (!(std::fabs(months) <= 120000)) return Value::ofError(ErrorValue::Num);
     long long total = static_cast<long long>(y) * 12 + (m - 1) + static_cast<long long>(months);
     long long ny = total >= 0 ? total / 12 : (total - 11) / 12;
     int nm = static_cast<int>(total - ny * 12) + 1;
@@ -171,12 +187,23 @@ Value fnDateDif(Context& ctx, std::span<const Value> a) {
     return Value::ofError(ErrorValue::Num);
 }
 
-// The holidays argument: its numbers, as whole days.
+// The holidays argument: its numbers, as whole days; a number that is no day of the date
+// system is #NUM!.
 bool holidays(Context& ctx, std::span<Operand> args, std::size_t at, std::vector<long long>& out,
               ErrorValue& err) {
     if (args.size() <= at || args[at].kind == Operand::Kind::Missing) return true;
-    if (!forEachNumber(ctx, args.subspan(at, 1), err, [&](double d) { out.push_back(static_cast<long long>(std::floor(d))); }))
+    bool outOfRange = false;
+    if (!forEachNumber(ctx, args.subspan(at, 1), err, [&](double d) {
+            if (inDateRange(ctx, d))
+                out.push_back(static_cast<long long>(std::floor(d)));
+            else
+                outOfRange = true;
+        }))
         return false;
+    if (outOfRange) {
+        err = ErrorValue::Num;
+        return false;
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return true;
@@ -194,6 +221,7 @@ Operand fnNetworkDays(Context& ctx, std::span<Operand> args) {
         return Operand::error(err);
     std::vector<long long> off;
     if (!holidays(ctx, args, 2, off, err)) return Operand::error(err);
+    if (!inDateRange(ctx, s) || !inDateRange(ctx, e)) return Operand::error(ErrorValue::Num);
     long long a = static_cast<long long>(std::floor(s)), b = static_cast<long long>(std::floor(e));
     int sign = 1;
     if (a > b) std::swap(a, b), sign = -1;
@@ -213,8 +241,8 @@ Operand fnWorkday(Context& ctx, std::span<Operand> args) {
         return Operand::error(err);
     std::vector<long long> off;
     if (!holidays(ctx, args, 2, off, err)) return Operand::error(err);
+    if (!inDateRange(ctx, s) || !(std::fabs(days) <= 1000000)) return Operand::error(ErrorValue::Num);
     long long day = static_cast<long long>(std::floor(s)), left = static_cast<long long>(std::trunc(days));
-    if (std::llabs(left) > 1000000) return Operand::error(ErrorValue::Num);
     int step = left < 0 ? -1 : 1;
     ctx.spend(static_cast<std::uint64_t>(std::llabs(left)) * 2);
     while (left != 0) {
@@ -254,7 +282,7 @@ Value timePart(Context& ctx, std::span<const Value> a) {
     double serial;
     ErrorValue err;
     if (!serialArg(ctx, a[0], serial, err)) return Value::ofError(err);
-    if (serial < 0) return Value::ofError(ErrorValue::Num);
+    if (!inDateRange(ctx, serial)) return Value::ofError(ErrorValue::Num);
     long long seconds = static_cast<long long>(std::round((serial - std::floor(serial)) * 86400.0)) % 86400;
     long long r = P == TimePart::Hour ? seconds / 3600 : P == TimePart::Minute ? seconds / 60 % 60 : seconds % 60;
     return Value::ofNumber(static_cast<double>(r));

@@ -452,6 +452,7 @@ Operand fnSubtotal(Context& ctx, std::span<Operand> args) {
     double f;
     ErrorValue err;
     if (!numberArg(ctx, args[0], f, err)) return Operand::error(err);
+    if (!(f >= 1 && f < 112)) return Operand::error(ErrorValue::Value);
     int fn = static_cast<int>(std::trunc(f));
     bool skipHidden = fn > 100;
     if (skipHidden) fn -= 100;

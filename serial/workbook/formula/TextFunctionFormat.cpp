@@ -159,7 +159,7 @@ std::string padded(long long v, std::size_t width) {
 }
 
 bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) {
-    if (v < 0) return false;
+    if (!(v >= 0 && v < 3e6)) return false;  // past 31 December 9999 in either date system
     int fraction = 0;
     bool ampm = false;
     for (const Tok& k : t) {
