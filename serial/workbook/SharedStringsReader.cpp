@@ -21,6 +21,8 @@ void SharedStringsReader::run() {
             if (n == "si" && xml.depth() == 2) {
                 inItem = true;
                 text.clear();
+                phonetic = 0;
+                inT = false;
             } else if (inItem && n == "rPh") {
                 ++phonetic;
             } else if (inItem && n == "t" && phonetic == 0) {
@@ -39,7 +41,8 @@ void SharedStringsReader::run() {
             if (n == "t") {
                 inT = false;
             } else if (n == "rPh") {
-                --phonetic;
+                // An rPh closed outside an item was never counted open.
+                if (phonetic > 0) --phonetic;
             } else if (n == "si" && xml.depth() == 1) {
                 inItem = false;
                 add(text);

@@ -666,6 +666,10 @@ SheetReader::Scan SheetReader::scanRow(const char*& p, const char* e) {
 // values and texts without references, no comments, formulas or rich text. It stops at the
 // first thing of another shape (or at the end of sheetData) with the reader right before it.
 void SheetReader::scanCells() {
+    // A cell the scanner takes whole (c, is, t) is never put on the reader's element stack,
+    // so its depth is not checked there: below the deepest row that leaves room for a cell,
+    // the token loop reads on and refuses what nests too deeply.
+    if (xml_.depth() + 4 > XmlReader::kMaxDepth) return;
     const char* p = xml_.unreadBegin();
     const char* e = xml_.unreadEnd();
     for (;;) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "serial/workbook/Workbook.h"
 #include "tests/serial/workbook/XlsxBuilder.h"
 
@@ -137,4 +138,54 @@ TEST(SheetScan, SharedStringsOfEveryShapeKeepTheirOrderAcrossBufferRefills) {
         ASSERT_EQ(book.cellText(0, i, 0, RegionalSettings{}),
                   expected[static_cast<std::size_t>(kItems - 1 - i)])
             << "row " << i + 1;
+}
+
+// The scanner takes a cell whole without putting its elements on the reader's element stack;
+// a cell nested one level too deep must still be refused, as the token loop refuses it, and
+// one at the limit read.
+TEST(SheetScan, CellsNestedToTheDepthLimitReadAndOneLevelDeeperAreRefused) {
+    // worksheet, sheetData, the wrappers, row, c, is, t: 256 levels with 250 wrappers.
+    for (int wrappers : {250, 251}) {
+        std::string open, close;
+        for (int i = 0; i < wrappers; ++i) {
+            open += "<x>";
+            close += "</x>";
+        }
+        std::string bytes = XlsxBuilder()
+                                .sheet("S", "<sheetData>" + open +
+                                                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>deep"
+                                                "</t></is></c></row>" +
+                                                close + "</sheetData>")
+                                .bytes();
+        std::string message;
+        try {
+            Workbook book = Workbook::loadFromMemory(bytes);
+            message = "(loaded) " + book.cellText(0, 0, 0, RegionalSettings{});
+        } catch (const vantrel::Error& e) {
+            message = e.what();
+        }
+        if (wrappers == 250)
+            EXPECT_EQ(message, "(loaded) deep");
+        else
+            EXPECT_NE(message.find("elements nest too deeply"), std::string::npos) << message;
+    }
+}
+
+// An rPh closed outside any item must not leave the items after it counted as phonetic.
+TEST(SheetScan, StrayPhoneticEndTagLeavesLaterItemsWhole) {
+    Workbook book = Workbook::loadFromMemory(
+        XlsxBuilder()
+            .sharedStrings({"<t>replaced</t>"})
+            .part("xl/sharedStrings.xml",
+                  "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<si><t>first</t></si><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh>"
+                  "<si><r><t>ri</t></r><r><t>ch</t></r></si><si><t>plain</t></si></sst>")
+            .sheet("S",
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
+                   "<v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row></sheetData>")
+            .bytes());
+    RegionalSettings rs;
+    EXPECT_EQ(book.cellText(0, 0, 0, rs), "first");
+    EXPECT_EQ(book.cellText(0, 0, 1, rs), "rich");
+    EXPECT_EQ(book.cellText(0, 0, 2, rs), "plain");
 }
