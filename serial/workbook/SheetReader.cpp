@@ -774,6 +774,8 @@ void SheetReader::run() {
                     capture = Capture::Inline;
                     f.hasInline = true;
                     inlineText.clear();
+                    inlinePhonetic = 0;
+                    inInlineT = false;
                 } else if (capture == Capture::Inline && n == "rPh") {
                     ++inlinePhonetic;
                 } else if (capture == Capture::Inline && n == "t") {
@@ -845,7 +847,8 @@ void SheetReader::run() {
             } else if (n == "v" || n == "f" || n == "is") {
                 capture = Capture::None;
             } else if (n == "rPh") {
-                --inlinePhonetic;
+                // An rPh closed outside the inline string was never counted open.
+                if (inlinePhonetic > 0) --inlinePhonetic;
             } else if (n == "t") {
                 inInlineT = false;
             }

@@ -171,8 +171,9 @@ TEST(SheetScan, CellsNestedToTheDepthLimitReadAndOneLevelDeeperAreRefused) {
     }
 }
 
-// An rPh closed outside any item must not leave the items after it counted as phonetic.
-TEST(SheetScan, StrayPhoneticEndTagLeavesLaterItemsWhole) {
+// An rPh closed outside any shared string item or inline string must not leave the texts
+// after it counted as phonetic.
+TEST(SheetScan, StrayPhoneticEndTagsLeaveLaterTextsWhole) {
     Workbook book = Workbook::loadFromMemory(
         XlsxBuilder()
             .sharedStrings({"<t>replaced</t>"})
@@ -182,10 +183,15 @@ TEST(SheetScan, StrayPhoneticEndTagLeavesLaterItemsWhole) {
                   "<si><r><t>ri</t></r><r><t>ch</t></r></si><si><t>plain</t></si></sst>")
             .sheet("S",
                    "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
-                   "<v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row></sheetData>")
+                   "<v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+                   "<c r=\"D1\" t=\"inlineStr\"><rPh><t>x</t></rPh><is><t>inline</t></is></c>"
+                   "<c r=\"E1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>rich</t></r></is></c>"
+                   "</row></sheetData>")
             .bytes());
     RegionalSettings rs;
     EXPECT_EQ(book.cellText(0, 0, 0, rs), "first");
     EXPECT_EQ(book.cellText(0, 0, 1, rs), "rich");
     EXPECT_EQ(book.cellText(0, 0, 2, rs), "plain");
+    EXPECT_EQ(book.cellText(0, 0, 3, rs), "inline");
+    EXPECT_EQ(book.cellText(0, 0, 4, rs), "inrich");
 }
