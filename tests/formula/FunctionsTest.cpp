@@ -215,6 +215,11 @@ TEST_F(FunctionsTest, TextFormats) {
         {"TEXT(0.5+5/86400,\"hh:mm:ss\")", "\"12:00:05\""},
         {"TEXT(1.25,\"[h]:mm\")", "\"30:00\""},
         {"TEXT(0.99999999,\"hh:mm:ss\")", "\"00:00:00\""},
+        // Fractions of a second: their own number of digits, rounded once to the finest.
+        {"TEXT(1.25/86400,\"ss.00\")", "\"01.25\""},
+        {"TEXT(1.25/86400,\"ss.0000\")", "\"01.2500\""},
+        {"TEXT(1.25/86400,\"ss.000 ss.0\")", "\"01.250 01.2\""},
+        {"TEXT(1.25/86400,\"ss.0 ss.000\")", "\"01.2 01.250\""},
         {"TEXT(1,\"dddd\")", "\"Sunday\""},
         {"TEXT(60,\"yyyy-mm-dd\")", "\"1900-02-29\""},
         {"TEXT(-1,\"dd.mm.yyyy\")", "#VALUE!"},

@@ -163,7 +163,9 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
     int fraction = 0;
     bool ampm = false;
     for (const Tok& k : t) {
-        if (k.kind == Tok::Date && k.text[0] == '.') fraction = std::min<int>(3, static_cast<int>(k.text.size() - 1));
+        // The time is rounded once, to the finest fraction of a second the format shows.
+        if (k.kind == Tok::Date && k.text[0] == '.')
+            fraction = std::max(fraction, std::min<int>(3, static_cast<int>(k.text.size() - 1)));
         if (k.kind == Tok::AmPm) ampm = true;
     }
     double scale = std::pow(10.0, fraction);
@@ -232,8 +234,11 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
             }
             case 's': out += padded(second, std::min<std::size_t>(c.size(), 2)); break;
             case '.': {
+                // Each fraction shows as many digits as it has zeros: a coarser one takes the
+                // leading digits, past the third they are zeros.
                 std::string digits = padded(part, static_cast<std::size_t>(fraction));
-                out += "." + digits + std::string(c.size() - 1 - digits.size(), '0');
+                digits.resize(c.size() - 1, '0');
+                out += "." + digits;
                 break;
             }
             }
