@@ -15,40 +15,18 @@ source_dir=$(pwd)
 bash scripts/install-deps.sh --demo
 
 build=${VANTREL_BUILD_DIR:-build-demo}
-# The database account of the program. The server listens on loopback only and is removed
-# when the demo ends, so a fixed password does.
-tav_password=vantrel-demo
+tav_password=$(bash scripts/demo-server.sh password)
 server_dir=$(mktemp -d /tmp/vantrel-demo.XXXXXX)
 keep_server=no
 
 stop_server() {
     [ "$keep_server" = yes ] && return
-    bash "$source_dir/tests/support/pg-server.sh" stop "$server_dir" || true
+    bash "$source_dir/scripts/demo-server.sh" stop "$server_dir" || true
 }
 trap stop_server EXIT
 trap 'exit 130' INT TERM
 
-echo "Starting a throwaway PostgreSQL with TLS in $server_dir"
-port=$(bash tests/support/pg-server.sh start "$server_dir")
-echo "PostgreSQL listens on 127.0.0.1:$port"
-
-psql_in() {
-    local db=$1
-    shift
-    psql -X -q -v ON_ERROR_STOP=1 "host=127.0.0.1 port=$port user=postgres sslmode=disable dbname=$db" "$@" \
-        >/dev/null
-}
-psql_in postgres <<SQL
-CREATE ROLE tav LOGIN PASSWORD '$tav_password';
-CREATE DATABASE tav_mob OWNER tav ENCODING 'UTF8' TEMPLATE template0;
-CREATE DATABASE tav1 OWNER tav ENCODING 'UTF8' TEMPLATE template0;
-SQL
-# The directory, with the demo company registered at this server; then the company itself.
-psql_in tav_mob -f data/sql/directory.sql
-psql_in tav_mob -v company_host=127.0.0.1 -v company_port="$port" -v company_db=tav1 \
-    -f data/sql/demo-directory.sql
-psql_in tav1 -f data/sql/company.sql -f data/sql/import.sql -f data/sql/demo.sql
-echo "Loaded the directory (tav_mob) and the demo company (tav1)"
+port=$(bash scripts/demo-server.sh start "$server_dir")
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -73,7 +51,7 @@ started. The demo server keeps running on 127.0.0.1:$port for it.
 
   $sign_in
 
-  Stop the server when done:           bash $source_dir/tests/support/pg-server.sh stop $server_dir
+  Stop the server when done:           bash $source_dir/scripts/demo-server.sh stop $server_dir
 
 The program is built for this server's port; a new run of scripts/demo.sh starts a new server
 and builds it again.
