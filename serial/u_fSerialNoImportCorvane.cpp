@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include "common/Error.h"
 #include "common/ui/BusyWaiter.h"
@@ -143,6 +144,12 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
 
 void TfSerialNoImportCorvane::appendLog(const QString& line) {
     ui_->Memo1->appendPlainText(line);
+}
+
+void TfSerialNoImportCorvane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown from the main window (not restored from the task bar): the first step first.
+    if (!event->spontaneous()) ui_->ButtonAlegeFisier->setFocus(Qt::OtherFocusReason);
 }
 
 void TfSerialNoImportCorvane::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,10 @@ class SpreadsheetView;
 // Import of serial numbers from a Corvane workbook: the workbook is shown with its active
 // sheet protected, four columns of every data row go as one JSON array to the server
 // function o_import_serial_no_corvane, and the outcome is written to the log.
+//
+// It works from the keyboard alone: each time it is shown the focus is on "Alege fisier", Tab
+// and Shift+Tab go round the two buttons, the sheet and the log, Enter or Space press the
+// focused button, and no button is pressed by Enter from the sheet or the log.
 class TfSerialNoImportCorvane : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +64,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void appendLog(const QString& line);

@@ -1,10 +1,39 @@
 #include "controls/spreadsheet/SheetTableView.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include "controls/spreadsheet/SheetItemDelegate.h"
 
 namespace vantrel::spreadsheet {
+
+namespace {
+
+// The sheet step a key asks for: 0 for none.
+int sheetStep(const QKeyEvent* event, bool* wrap) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    if ((mods & ~Qt::ShiftModifier) != Qt::ControlModifier) return 0;
+    switch (event->key()) {
+        case Qt::Key_Tab:
+            *wrap = true;
+            return shift ? -1 : 1;
+        case Qt::Key_Backtab:  // Shift+Tab as the window system reports it
+            *wrap = true;
+            return -1;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            if (shift) return 0;
+            *wrap = false;
+            return event->key() == Qt::Key_PageDown ? 1 : -1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
 
 SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
@@ -20,6 +49,24 @@ SheetTableView::SheetTableView(QWidget* parent) : QTableView(parent) {
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
     setItemDelegate(new SheetItemDelegate(this));
+    // Tab leaves the grid for the window's next control instead of moving the current cell.
+    setTabKeyNavigation(false);
+}
+
+void SheetTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The editor took Tab or Shift+Tab and has already handed its text over: the editor closes
+    // and the key does what it does outside an editor, instead of opening the next cell.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem) {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+            emit sheetStepRequested(next ? 1 : -1, true);
+        else
+            focusNextPrevChild(next);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 QModelIndex SheetTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -58,6 +105,11 @@ bool SheetTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 
 void SheetTableView::keyPressEvent(QKeyEvent* event) {
     if (state() != EditingState) {
+        bool wrap = false;
+        if (const int step = sheetStep(event, &wrap)) {
+            emit sheetStepRequested(step, wrap);
+            return;
+        }
         if (event->matches(QKeySequence::Copy)) {
             emit copyRequested();
             return;

@@ -54,6 +54,10 @@ SpreadsheetView::SpreadsheetView(QWidget* parent)
     tabs_->setExpanding(false);
     tabs_->setDocumentMode(true);
     tabs_->setDrawBase(false);
+    // One stop in the window's Tab order, the cells: Ctrl+Tab and Ctrl+Shift+Tab choose the
+    // sheet from the keyboard, the tabs take clicks only.
+    tabs_->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(table_);
 
     table_->setModel(model_);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -87,6 +91,8 @@ SpreadsheetView::SpreadsheetView(QWidget* parent)
     ui::connectGuarded(table_, &QWidget::customContextMenuRequested, this,
                        [this](const QPoint& pos) { showContextMenu(pos); });
     ui::connectGuarded(table_, &SheetTableView::resized, this, [this] { updateReach(); });
+    ui::connectGuarded(table_, &SheetTableView::sheetStepRequested, this,
+                       [this](int step, bool wrap) { stepSheet(step, wrap); });
     ui::connectGuarded(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                        [this] { updateReach(); });
     table_->setLastUsedCell([this] {
@@ -208,6 +214,17 @@ void SpreadsheetView::onTabChanged(int tab) {
     wb_.setActiveSheet(sheet);
     showSheet(sheet);
     emit activeSheetChanged(sheet);
+}
+
+void SpreadsheetView::stepSheet(int step, bool wrap) {
+    const int count = tabs_->count();
+    if (count < 2) return;
+    int tab = tabs_->currentIndex() + step;
+    if (wrap)
+        tab = (tab % count + count) % count;
+    else
+        tab = std::clamp(tab, 0, count - 1);
+    tabs_->setCurrentIndex(tab);
 }
 
 // --- Changes ------------------------------------------------------------------------------

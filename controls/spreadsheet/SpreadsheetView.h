@@ -25,6 +25,8 @@ class SpreadsheetModel;
 // selecting, copying and scrolling stay possible.
 //
 // Before any load it holds one empty sheet named "Sheet1".
+//
+// It is one stop in its window's Tab order (the cells; see SheetTableView for the keys).
 class SpreadsheetView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,9 @@ public:
     int activeSheet() const { return wb_.activeSheet(); }
     // Selects the sheet's tab (a hidden sheet has none and is not selected).
     void setActiveSheet(int sheet);
+    // Selects the tab step places after the current one (negative: before it), round the ends
+    // when wrap is set, else stopping at the first or last tab.
+    void stepSheet(int step, bool wrap);
     void protectSheet(int sheet);
     bool isSheetProtected(int sheet) const { return wb_.isProtected(sheet); }
 

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "common/ui/BusyWaiter.h"
 #include "common/ui/ErrorBox.h"
+#include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
 #include "data/u_dmCon.h"
 #include "serial/u_fSerialNoImportCorvane.h"
@@ -342,6 +344,117 @@ TEST_F(ImportWindowTest, LogOnlyGrowsAndSurvivesClosingTheWindow) {
     importa();
     EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import", "nota", "Incepe import",
                                   "Sfarsit import"}));
+}
+
+// The window from the keyboard alone: where the focus starts, where Tab takes it, what Enter
+// presses.
+class ImportKeyboardTest : public ImportWindowTest {
+  protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        showActive();
+    }
+    void showActive() {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    }
+    // The control that has the focus, by the name the window gives it.
+    QString focused() const {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return "(none)";
+        if (w == window->dxSpreadSheet1()->table()) return "dxSpreadSheet1";
+        return w->objectName();
+    }
+};
+
+TEST_F(ImportKeyboardTest, FocusStartsOnAlegeFisierAndTabGoesRoundTheFourControls) {
+    EXPECT_EQ(focused(), "ButtonAlegeFisier");
+    const QStringList forward{"ButtonImporta", "dxSpreadSheet1", "Memo1", "ButtonAlegeFisier"};
+    for (const QString& next : forward) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), next);
+    }
+    const QStringList backward{"Memo1", "dxSpreadSheet1", "ButtonImporta", "ButtonAlegeFisier"};
+    for (const QString& previous : backward) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), previous);
+    }
+    // Tab in the log moves on; it types nothing.
+    window->Memo1()->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "ButtonAlegeFisier");
+    EXPECT_EQ(window->Memo1()->toPlainText(), "");
+    // Shown again after closing, the window starts again from "Alege fisier".
+    window->Memo1()->setFocus();
+    window->close();
+    showActive();
+    EXPECT_EQ(focused(), "ButtonAlegeFisier");
+}
+
+TEST_F(ImportKeyboardTest, EnterAndSpacePressTheFocusedButtonAndNoOtherControl) {
+    QSignalSpy alege(window->ButtonAlegeFisier(), &QPushButton::clicked);
+    QSignalSpy importa(window->ButtonImporta(), &QPushButton::clicked);
+    window->setFileChooser([](QWidget*) { return std::optional<QString>(); });
+    struct Case {
+        const char* control;
+        Qt::Key key;
+        int alege, importa;  // presses counted so far
+    };
+    const Case cases[] = {
+        {"ButtonAlegeFisier", Qt::Key_Return, 1, 0},
+        {"ButtonAlegeFisier", Qt::Key_Enter, 2, 0},  // the keypad's
+        {"ButtonAlegeFisier", Qt::Key_Space, 3, 0},
+        {"ButtonImporta", Qt::Key_Return, 3, 1},
+        {"ButtonImporta", Qt::Key_Space, 3, 2},
+        {"dxSpreadSheet1", Qt::Key_Return, 3, 2},  // no button is the window's default
+        {"dxSpreadSheet1", Qt::Key_Enter, 3, 2},
+        {"Memo1", Qt::Key_Return, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.control << " key " << c.key);
+        QWidget* target = window->findChild<QWidget*>(c.control);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_EQ(focused(), c.control);
+        key(c.key);
+        EXPECT_EQ(alege.count(), c.alege);
+        EXPECT_EQ(importa.count(), c.importa);
+    }
+    EXPECT_EQ(errors.texts().size(), 3);  // each choice was cancelled
+    EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import", "Incepe import",
+                                  "Sfarsit import"}));
+}
+
+TEST_F(ImportKeyboardTest, AWorkbookChosenAndASheetImportedWithKeysAlone) {
+    recordCalls();
+    const std::string path = test::tempPath("keys.xlsx");
+    test::writeXlsx(
+        path,
+        {test::XlsxSheet{"Corvane", {corvaneHeader(), corvaneRow(2, "FC-1", "SN1", kJan2, "A1")}},
+         test::XlsxSheet{"Retur", {corvaneHeader(), corvaneRow(2, "FC-9", "SN9", kJan2, "A9")}}});
+    window->setFileChooser([path](QWidget*) { return QString::fromStdString(path); });
+    key(Qt::Key_Return);  // "Alege fisier"
+    ASSERT_EQ(view().tabBar()->count(), 2);
+    EXPECT_EQ(focused(), "ButtonAlegeFisier");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "dxSpreadSheet1");
+    key(Qt::Key_Tab, Qt::ControlModifier);  // the next sheet
+    EXPECT_EQ(view().activeSheet(), 1);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "ButtonImporta");
+    key(Qt::Key_Return);
+    const auto sent = calls();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second,
+              "[{\"serial_no\":\"SN9\",\"cod_art\":\"A9\",\"data_doc\":\"02.01.2023\","
+              "\"nr_doc\":\"FC-9\"}]");
+    EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import"}));
+    EXPECT_TRUE(errors.texts().isEmpty());
 }
 
 TEST_F(ImportWindowTest, ConnectionLostDuringTheCallIsLoggedAndTheNextPressConnectsAgain) {

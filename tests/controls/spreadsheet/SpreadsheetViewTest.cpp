@@ -1,11 +1,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QHelpEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,100 @@ TEST_F(SpreadsheetViewTest, KeyPressOnALockedCellShowsTheMessageAndOpensNoEditor
     errors.clear();
     QTest::keyClick(view.table(), Qt::Key_Down);
     QTest::keyClick(view.table(), Qt::Key_PageDown);
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+// The view between two other controls of a window, as in the import window.
+class SpreadsheetKeyboardTest : public SpreadsheetViewTest {
+protected:
+    void SetUp() override {
+        SpreadsheetViewTest::SetUp();
+        auto* layout = new QVBoxLayout(&window);
+        before = new QPushButton("before", &window);
+        sheet = new SpreadsheetView(&window);
+        after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(sheet);
+        layout->addWidget(after);
+        sheet->setRegionalSettings(romanian());
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    }
+    QModelIndex cell(int r, int c) const { return sheet->table()->model()->index(r, c); }
+
+    QWidget window;
+    QPushButton* before = nullptr;
+    SpreadsheetView* sheet = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+TEST_F(SpreadsheetKeyboardTest, TabLeavesTheSheetArrowsMoveTheCurrentCell) {
+    sheet->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), sheet->table());
+    EXPECT_EQ(sheet->table()->currentIndex(), cell(0, 0));
+    // Shift+Tab at A1 goes back to the control before, not round to the sheet's last cell.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(sheet->table()->currentIndex(), cell(0, 0));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->table());
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(sheet->table()->currentIndex(), cell(1, 1));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(sheet->table()->currentIndex(), cell(1, 1));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);  // Shift+Tab as the window system sends it
+    EXPECT_EQ(QApplication::focusWidget(), sheet->table());
+    // The tabs take no focus of their own: Tab goes from the cells straight on.
+    EXPECT_EQ(sheet->tabBar()->focusPolicy(), Qt::NoFocus);
+
+    // A cell being edited takes its text, then Tab goes on to the next control.
+    QTest::keyClick(sheet->table(), Qt::Key_A);  // opens the editor
+    ASSERT_TRUE(sheet->table()->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+    key(Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet->table()->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(sheet->workbook().cellText(0, 1, 1, sheet->regionalSettings()), "ab");
+    EXPECT_EQ(sheet->table()->currentIndex(), cell(1, 1));
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+TEST_F(SpreadsheetKeyboardTest, CtrlTabAndCtrlPageKeysChooseTheSheet) {
+    sheet->load(twoSheetFile());  // visible: Date (0) and Corvane (2, active); 1 is hidden
+    sheet->protectSheet(sheet->activeSheet());
+    sheet->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int sheet;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {Qt::Key_Tab, ctrl, 0},             // round the end
+        {Qt::Key_Tab, ctrl, 2},             // past the hidden sheet
+        {Qt::Key_PageDown, ctrl, 2},        // stops at the last
+        {Qt::Key_PageUp, ctrl, 0},          //
+        {Qt::Key_PageUp, ctrl, 0},          // stops at the first
+        {Qt::Key_Tab, ctrlShift, 2},        // round the start
+        {Qt::Key_Backtab, ctrlShift, 0},    // Ctrl+Shift+Tab as the window system sends it
+        {Qt::Key_PageDown, ctrlShift, 0},   // not a sheet key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
+        key(c.key, c.modifiers);
+        EXPECT_EQ(sheet->activeSheet(), c.sheet);
+        EXPECT_EQ(QApplication::focusWidget(), sheet->table());
+    }
+    // Changing sheets changes nothing on the protected one.
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
