@@ -255,22 +255,17 @@ class GridPartAccessible : public QAccessibleInterface, public QAccessibleAction
     QAccessible::Role role_;
 };
 
-// The footer: a status bar whose children are its non-empty cells.
+// The footer: a status bar read as shown, its name the texts of its non-empty cells, which are
+// its children.
 class GridFooterAccessible : public QAccessibleWidget {
   public:
     explicit GridFooterAccessible(GridFooter* footer)
         : QAccessibleWidget(footer, QAccessible::StatusBar) {}
     ~GridFooterAccessible() override { forget(); }
     GridFooter* footer() const { return static_cast<GridFooter*>(widget()); }
-    QStringList cells() const {
-        QStringList out;
-        for (const QString& t : {footer()->rowCountText(), footer()->selectedText()})
-            if (!t.isEmpty()) out << t;
-        return out;
-    }
+    QStringList cells() const { return footer()->shownTexts(); }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return QStringLiteral("Footer");
-        if (t == QAccessible::Value) return cells().join(", ");
+        if (t == QAccessible::Name || t == QAccessible::Value) return cells().join(", ");
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return static_cast<int>(cells().size()); }

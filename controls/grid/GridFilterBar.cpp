@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "common/ui/LabelText.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -37,7 +38,7 @@ void GridFilterBar::refresh() {
     if (s.textColor.isValid()) pal.setColor(QPalette::WindowText, s.textColor);
     setPalette(pal);
     if (s.font) text_->setFont(*s.font);
-    text_->setText(view_->filterText());
+    ui::setLabelText(text_, view_->filterText());
     setVisible(!view_->rows().filters().empty());
 }
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/ui/LabelText.h"
 #include "controls/grid/FilterCondition.h"
 #include "controls/grid/GridFilterValueModel.h"
 #include "controls/grid/GridTableView.h"
@@ -45,7 +46,8 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     layout->addWidget(condition_);
     message_ = new QLabel(this);
     message_->setObjectName("conditionMessage");
-    message_->setAccessibleName("Condition problem");
+    // Read as shown: the problem's text is the name, "Condition problem" says what it is.
+    message_->setAccessibleDescription("Condition problem");
     message_->setWordWrap(true);
     message_->setStyleSheet("color: #C00000;");
     message_->hide();
@@ -148,7 +150,7 @@ void GridFilterPopup::checkCondition() {
         text.empty() ? std::string()
                      : FilterCondition::problem(text, view_->rows().kindOf(column_),
                                                 view_->rows().regionalSettings());
-    message_->setText(QString::fromStdString(problem));
+    ui::setLabelText(message_, QString::fromStdString(problem));
     message_->setVisible(!problem.empty());
 }
 

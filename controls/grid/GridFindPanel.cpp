@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "common/ui/LabelText.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -41,7 +42,9 @@ GridFindPanel::GridFindPanel(GridTableView* view, QWidget* parent) : QWidget(par
         button("findClose", QStringLiteral("\u00D7"), "Close the find panel (Esc)");
     status_ = new QLabel(this);
     status_->setObjectName("findStatus");
-    status_->setAccessibleName("Matches");
+    // Read as shown ("2 of 5 matches"): its name is its text, and a new text is announced as a
+    // change of the name.
+    status_->setAccessibleDescription("Matches");
     status_->setMinimumWidth(
         QFontMetrics(font()).horizontalAdvance("9.999.999 of 9.999.999 matches"));
     layout->addWidget(label);
@@ -66,7 +69,7 @@ GridFindPanel::GridFindPanel(GridTableView* view, QWidget* parent) : QWidget(par
 
 QString GridFindPanel::statusText() const { return status_->text(); }
 
-void GridFindPanel::refresh() { status_->setText(view_->findStatusText()); }
+void GridFindPanel::refresh() { ui::setLabelText(status_, view_->findStatusText()); }
 
 void GridFindPanel::open() {
     show();

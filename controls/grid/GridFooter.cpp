@@ -1,5 +1,6 @@
 #include "controls/grid/GridFooter.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -11,7 +12,20 @@ namespace vantrel::grid {
 
 GridFooter::GridFooter(GridTableView* view) : QWidget(view), view_(view) {
     setObjectName("footer");
-    setAccessibleName("Footer");
+    // No fixed accessible name: the counts are the name (see GridFooterAccessible).
+    setAccessibleDescription("Footer");
+    for (auto signal : {&GridTableView::rowsChanged, &GridTableView::selectionChanged,
+                        &GridTableView::columnsChanged})
+        connect(view, signal, this, &GridFooter::announce);
+    announced_ = shownTexts().join(", ");
+}
+
+void GridFooter::announce() {
+    const QString text = shownTexts().join(", ");
+    if (text == announced_) return;
+    announced_ = text;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString GridFooter::rowCountText() const {
@@ -31,6 +45,13 @@ QString GridFooter::cellText(int logical) const {
     if (!columns.empty() && logical == columns[0]) return rowCountText();
     if (columns.size() > 1 && logical == columns[1]) return selectedText();
     return {};
+}
+
+QStringList GridFooter::shownTexts() const {
+    QStringList out;
+    for (int logical : view_->visibleColumns())
+        if (QString text = cellText(logical); !text.isEmpty()) out << text;
+    return out;
 }
 
 void GridFooter::paintEvent(QPaintEvent*) {

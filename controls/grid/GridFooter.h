@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 namespace vantrel::grid {
@@ -10,6 +11,9 @@ class GridTableView;
 // under the first column and, when more than one row is selected, the number selected under the
 // next one, digits grouped by the regional settings. Its cells follow the columns' widths and
 // the sideways scrolling.
+//
+// On the accessibility bus it is a status bar read as shown: its name is its cells' texts
+// ("1.234 rows, 3 selected"), and a change of them is announced as a change of the name.
 class GridFooter : public QWidget {
     Q_OBJECT
   public:
@@ -19,13 +23,18 @@ class GridFooter : public QWidget {
     QString cellText(int logical) const;
     QString rowCountText() const;
     QString selectedText() const;  // empty unless more than one row is selected
+    // The non-empty cells' texts, in the columns' order, as painted.
+    QStringList shownTexts() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
+    void announce();
+
     GridTableView* view_;
+    QString announced_;
 };
 
 }  // namespace vantrel::grid

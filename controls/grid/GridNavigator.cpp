@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "common/ui/LabelText.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -73,7 +74,7 @@ QToolButton* GridNavigator::button(const QString& name) const { return findChild
 QString GridNavigator::infoText() const { return info_->text(); }
 
 void GridNavigator::refresh() {
-    info_->setText(view_->infoText());
+    ui::setLabelText(info_, view_->infoText());
     int p = view_->rows().positionAt(view_->currentIndex());
     int n = view_->rows().rowCount();
     button("First")->setEnabled(n > 0 && p > 0);

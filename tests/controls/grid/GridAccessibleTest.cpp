@@ -4,10 +4,14 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridFilterPopup.h"
+#include "controls/grid/GridFindPanel.h"
 #include "controls/grid/GridFooter.h"
 #include "controls/grid/GridGroupByBox.h"
 #include "controls/grid/GridHeader.h"
@@ -188,8 +192,8 @@ TEST_F(GridAccessibleTest, EveryPartHasANameAndTheKeyboardReachesIt) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(nav->button("Next"))->text(QAccessible::Name),
               "Next record");
     QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(view->footer());
-    EXPECT_EQ(footer->text(QAccessible::Name), "Footer");
-    EXPECT_EQ(footer->text(QAccessible::Value), "5 rows");
+    EXPECT_EQ(footer->text(QAccessible::Name), "5 rows");
+    EXPECT_EQ(footer->text(QAccessible::Description), "Footer");
     // Tab: the group-by box, the rows, the navigator's buttons (those that can be pressed).
     view->setCurrentPosition(2);
     grid->groupByBox()->setFocus();
@@ -211,4 +215,57 @@ TEST_F(GridAccessibleTest, EveryPartHasANameAndTheKeyboardReachesIt) {
     EXPECT_EQ(view->rows().groupLevels()[0].column, Qty);
     QTest::keyClick(grid->groupByBox(), Qt::Key_Delete);
     EXPECT_EQ(view->rows().groupLevels(), (std::vector<SortLevel>{{Articol, false}}));
+}
+
+// How a change is announced is seen on a real accessibility bus (atspi_check.py): without a
+// platform bridge Qt hands no events to anyone.
+TEST_F(GridAccessibleTest, CountsAndMessagesAreReadAsShown) {
+    auto name = [](QObject* object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+    };
+    // The find panel's count: the label's name is its text.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    GridFindPanel* panel = grid->findPanel();
+    auto* status = panel->findChild<QLabel*>("findStatus");
+    ASSERT_NE(status, nullptr);
+    QTest::keyClicks(panel->edit(), "S");
+    QApplication::processEvents();  // the matches are counted after the first is shown
+    EXPECT_EQ(panel->statusText(), "1 of 5 matches");
+    EXPECT_EQ(name(status), "1 of 5 matches");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->role(), QAccessible::StaticText);
+    QTest::keyClick(panel->edit(), Qt::Key_F3);
+    EXPECT_EQ(name(status), "2 of 5 matches");
+    QTest::keyClicks(panel->edit(), "9");
+    QApplication::processEvents();
+    EXPECT_EQ(name(status), "No matches");
+    QTest::keyClick(panel->edit(), Qt::Key_Escape);
+
+    // The footer: a status bar named by its counts as painted.
+    GridFooter* footer = view->footer();
+    view->setCurrentPosition(0);
+    EXPECT_EQ(name(footer), "5 rows");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(name(footer), "5 rows, 2 selected");
+    ColumnFilter onlyA;
+    onlyA.byValues = true;
+    onlyA.values = {"A"};
+    view->setColumnFilter(Articol, onlyA);
+    EXPECT_TRUE(name(footer).startsWith("2 rows")) << name(footer).toStdString();
+    EXPECT_EQ(name(footer), footer->shownTexts().join(", "));
+    // With one column left the selection has no cell of its own, and is not read either.
+    for (int c : {Articol, Qty, Flag, Missing}) view->setColumnHidden(c, true);
+    EXPECT_EQ(name(footer), "2 rows, 2 selected");
+    view->setColumnHidden(Data, true);
+    EXPECT_EQ(name(footer), "2 rows");
+
+    // A filter condition that does not read: the message is the label's name.
+    view->openFilterPopup(Data);
+    GridFilterPopup* popup = view->filterPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->conditionEdit()->setText("< 10/01/2024");
+    EXPECT_FALSE(popup->conditionMessage()->text().isEmpty());
+    EXPECT_EQ(name(popup->conditionMessage()), popup->conditionMessage()->text());
+    popup->close();
 }
