@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <clocale>
 #include <csignal>
 
 #include "app/Startup.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     // The program reads no command line: Qt is given the program's own name only.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
+    // The toolkit has set the C library's locale from the environment. Files are written and
+    // read with a full stop in numbers under every regional setting; what is shown follows the
+    // regional settings through QLocale, which this does not touch.
+    std::setlocale(LC_NUMERIC, "C");
     vantrel::ui::substituteMissingFonts();
 #ifdef VANTREL_INSTALLED
     constexpr auto location = vantrel::BuiltInSettings::Location::Installed;

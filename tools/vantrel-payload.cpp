@@ -27,6 +27,8 @@ int usage() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     vantrel::RegionalSettings rs = vantrel::LocaleFormats::fromCurrentLocale();
+    // Only the regional formats come from the locale; numbers are read and written in C's form.
+    std::setlocale(LC_NUMERIC, "C");
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

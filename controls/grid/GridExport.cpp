@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/platform/CNumericScope.h"
 #include "common/Error.h"
 
 namespace vantrel::grid {
@@ -174,6 +175,8 @@ std::string excelFormat(const std::string& pattern) {
 
 bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
                 const std::string& path, const ExportProgress& progress) {
+    // libxlsxwriter writes numbers, widths and margins with printf.
+    const platform::CNumericScope numbers;
     TemporaryFile file(path);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

@@ -1,5 +1,7 @@
 #include "controls/spreadsheet/NumberFit.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,21 +20,17 @@ struct Digits {
 
 // The decimal place of the value's first significant digit (2 for 123.4, -5 for 0.00001).
 int firstPlace(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));
-    return std::atoi(std::strchr(buf, 'e') + 1);
+    return numtext::exponentOf(numtext::scientific(std::fabs(value), 40));
 }
 
 // |value| rounded to the decimal place 10^place (a tie away from zero, as spreadsheet
 // programs round). The digits come from an expansion long enough to show the value's own
 // digits well past the seventeenth, so that a tie is seen as one.
 Digits roundAt(double value, int place) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));  // d.ddd...de[+-]x
-    std::string all(1, buf[0]);
-    const char* p = buf + 2;
-    while (*p != 'e') all += *p++;
-    const int exponent = std::atoi(p + 1);
+    const std::string text = numtext::scientific(std::fabs(value), 40);  // d.ddd...de[+-]x
+    const std::size_t e = text.find('e');
+    std::string all = text.substr(0, 1) + text.substr(2, e - 2);
+    const int exponent = numtext::exponentOf(text);
     Digits out;
     if (value == 0) return out;
     const int keep = exponent - place + 1;  // digits at 10^place and above

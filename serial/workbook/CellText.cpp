@@ -1,4 +1,5 @@
 #include "serial/workbook/CellText.h"
+#include "common/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -67,16 +68,14 @@ void CellText::appendNumber(std::string& out, double value, std::string_view sep
     // round (2193502038760465 is 2.19350203876047E15). printf rounds a tie to even, so the
     // digits come from an expansion long enough to show the value's own digits past the
     // fifteenth (a tie has sixteen significant digits, so it shows as 5 and zeros).
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));  // d.ddd...de[+-]x
+    const std::string text = numtext::scientific(std::fabs(value), 40);  // d.ddd...de[+-]x
     char digits[16];
     int n = 0;
-    digits[n++] = buf[0];
-    const char* p = buf + 2;
+    digits[n++] = text[0];
+    const char* p = text.c_str() + 2;
     while (n < 15) digits[n++] = *p++;
     const bool up = *p >= '5';
-    while (*p != 'e') ++p;
-    int exponent = std::atoi(p + 1);
+    int exponent = numtext::exponentOf(text);
     if (up) {
         int i = n - 1;
         while (i >= 0 && digits[i] == '9') digits[i--] = '0';

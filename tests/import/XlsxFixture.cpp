@@ -1,5 +1,7 @@
 #include "tests/import/XlsxFixture.h"
 
+#include "common/NumberText.h"
+
 #include <zip.h>
 
 #include <cstdio>
@@ -41,9 +43,8 @@ std::string textCell(const std::string& ref, const std::string& text, int style)
 }
 
 std::string numberCell(const std::string& ref, double value, int style) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", value);
-    return "<c r=\"" + ref + "\"" + styleAttribute(style) + "><v>" + buf + "</v></c>";
+    return "<c r=\"" + ref + "\"" + styleAttribute(style) + "><v>" + numtext::general(value, 17) +
+           "</v></c>";
 }
 
 std::string formulaCell(const std::string& ref, const std::string& formula) {

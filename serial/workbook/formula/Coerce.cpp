@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "serial/workbook/formula/Utf8.h"
+#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 namespace {
@@ -86,13 +87,11 @@ bool Coerce::parseNumber(std::string_view t, double& out) {
 
 std::string Coerce::numberToText(double d) {
     if (d == 0 || !std::isfinite(d)) return "0";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14e", d);  // d.dddddddddddddde±x: 15 significant digits
-    std::string s(buf);
+    std::string s = numtext::scientific(d, 14);  // d.dddddddddddddde±x: 15 significant digits
     bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);
     std::size_t e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
+    int exponent = numtext::exponentOf(s);
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out = negative ? "-" : "";

@@ -8,6 +8,7 @@
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Evaluator.h"
 #include "serial/workbook/formula/FunctionTable.h"
+#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 
@@ -61,9 +62,7 @@ Value num(double d) {
 // The number rounded to 15 significant digits, so that 2.675 * 100 counts as 267.5.
 double clean(double d) {
     if (d == 0 || !std::isfinite(d)) return d;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return std::strtod(buf, nullptr);
+    return numtext::parse(numtext::general(d, 15));
 }
 
 enum class Rounding { HalfAway, Up, Down };

@@ -8,6 +8,7 @@
 #include "serial/workbook/formula/FunctionTable.h"
 #include "serial/workbook/formula/TextFunctionFormat.h"
 #include "serial/workbook/formula/Utf8.h"
+#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 namespace {
@@ -333,9 +334,7 @@ Value fnFixed(Context&, std::span<const Value> a) {
     int places = static_cast<int>(std::max(0.0, decimals));
     double scale = std::pow(10.0, std::fabs(decimals));
     double r = decimals >= 0 ? std::round(x * scale) / scale : std::round(x / scale) * scale;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::min(places, 99), std::fabs(r));
-    std::string digits = buf;
+    std::string digits = numtext::fixed(std::fabs(r), std::min(places, 99));
     std::size_t dot = digits.find('.');
     std::string whole = digits.substr(0, dot), fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
     Coerce::Separators sep = Coerce::separators();

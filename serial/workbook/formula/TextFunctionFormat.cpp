@@ -8,6 +8,7 @@
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/DateSerial.h"
 #include "serial/workbook/formula/Utf8.h"
+#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 namespace {
@@ -310,19 +311,14 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
         exp10 = static_cast<int>(std::floor(std::log10(v))) - (shift - 1);
         v /= std::pow(10.0, exp10);
         // Rounding may carry into another digit.
-        char probe[64];
-        std::snprintf(probe, sizeof probe, "%.*f", fractionDigits, v);
-        if (std::strtod(probe, nullptr) >= std::pow(10.0, shift)) {
+        if (numtext::parse(numtext::fixed(v, fractionDigits)) >= std::pow(10.0, shift)) {
             v /= 10;
             ++exp10;
         }
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    double cleaned = std::strtod(buf, nullptr);
+    double cleaned = numtext::parse(numtext::general(v, 15));
     if (cleaned >= 1e300) return "#";
-    std::snprintf(buf, sizeof buf, "%.*f", fractionDigits, cleaned);
-    std::string fixed(buf);
+    std::string fixed = numtext::fixed(cleaned, fractionDigits);
     std::size_t dot = fixed.find('.');
     std::string intPart = fixed.substr(0, dot);
     std::string fracPart = dot == std::string::npos ? "" : fixed.substr(dot + 1);
