@@ -152,6 +152,7 @@ TfSerialNo::TfSerialNo(TdmCon& dm, QWidget* parent)
     view->setStyles(gridStyleSheet(dm.GridTableViewStyleSheetDevExpress));
     view->setRegionalSettings(spreadsheet::regionalSettingsFromLocale());
     view->setDataSource(&dsouSerialNo_);
+    view->setExportName(QStringLiteral("serial_no"));
 
     ui::connectGuarded(ui_->ButtonCauta, &QPushButton::clicked, this, [this] { ButtonCautaClick(); });
 }

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QProgressDialog>
 #include <QHelpEvent>
@@ -1174,23 +1178,34 @@ std::size_t GridTableView::memoryBytes() const {
 
 namespace {
 
-QAction* addItem(QMenu* menu, const QString& text, const char* name, std::function<void()> slot,
-                 bool enabled = true) {
+// A menu's handlers run once the menu has closed and the key or click that chose the entry has
+// been handled: a handler may open a dialog or show a progress bar, and the menu (deleted on
+// close) must not be torn down under the menu's own event handler. The queued call is dropped
+// when the view is gone.
+void afterMenu(GridTableView* view, std::function<void()> slot) {
+    QMetaObject::invokeMethod(
+        view, [slot = std::move(slot)] { ui::guard(slot); }, Qt::QueuedConnection);
+}
+
+QAction* addItem(GridTableView* view, QMenu* menu, const QString& text, const char* name,
+                 std::function<void()> slot, bool enabled = true) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
     a->setEnabled(enabled);
-    QObject::connect(a, &QAction::triggered, menu, [slot = std::move(slot)] { ui::guard(slot); });
+    QObject::connect(a, &QAction::triggered, view,
+                     [view, slot = std::move(slot)] { afterMenu(view, slot); });
     return a;
 }
 
-QAction* addCheck(QMenu* menu, const QString& text, const char* name, bool checked,
-                  std::function<void(bool)> slot) {
+QAction* addCheck(GridTableView* view, QMenu* menu, const QString& text, const char* name,
+                  bool checked, std::function<void(bool)> slot) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
     a->setCheckable(true);
     a->setChecked(checked);
-    QObject::connect(a, &QAction::toggled, menu,
-                     [slot = std::move(slot)](bool on) { ui::guard([&] { slot(on); }); });
+    QObject::connect(a, &QAction::toggled, view, [view, slot = std::move(slot)](bool on) {
+        afterMenu(view, [slot, on] { slot(on); });
+    });
     return a;
 }
 
@@ -1208,33 +1223,33 @@ QMenu* GridTableView::headerMenu(int logical) {
     const bool sorted = std::any_of(sorts.begin(), sorts.end(), [&](const SortLevel& l) { return l.column == logical; });
     const auto& groups = rows_.groupLevels();
     const bool grouped = std::any_of(groups.begin(), groups.end(), [&](const SortLevel& l) { return l.column == logical; });
-    addItem(m, "Sort &Ascending", "sortAscending", [this, logical] { setSortLevels({{logical, false}}); }, valid);
-    addItem(m, "Sort &Descending", "sortDescending", [this, logical] { setSortLevels({{logical, true}}); }, valid);
-    addItem(m, "C&lear Sorting", "clearSorting", [this, logical] { clearSort(logical); }, sorted);
+    addItem(this, m, "Sort &Ascending", "sortAscending", [this, logical] { setSortLevels({{logical, false}}); }, valid);
+    addItem(this, m, "Sort &Descending", "sortDescending", [this, logical] { setSortLevels({{logical, true}}); }, valid);
+    addItem(this, m, "C&lear Sorting", "clearSorting", [this, logical] { clearSort(logical); }, sorted);
     m->addSeparator();
     if (grouped)
-        addItem(m, "Remove from &Grouping", "ungroup", [this, logical] { ungroupColumn(logical); });
+        addItem(this, m, "Remove from &Grouping", "ungroup", [this, logical] { ungroupColumn(logical); });
     else
-        addItem(m, "&Group By This Column", "groupBy", [this, logical] { groupByColumn(logical); }, valid);
-    addCheck(m, "Group By &Box", "groupByBox", isGroupByBoxVisible(),
+        addItem(this, m, "&Group By This Column", "groupBy", [this, logical] { groupByColumn(logical); }, valid);
+    addCheck(this, m, "Group By &Box", "groupByBox", isGroupByBoxVisible(),
              [this](bool on) { setGroupByBoxVisible(on); })
         ->setEnabled(groupByBox_ != nullptr);
     m->addSeparator();
-    addItem(m, "&Filter\u2026", "filter", [this, logical] { openFilterPopup(logical); }, valid && !grouped);
-    addItem(m, "Clear F&ilter", "clearFilter",
+    addItem(this, m, "&Filter\u2026", "filter", [this, logical] { openFilterPopup(logical); }, valid && !grouped);
+    addItem(this, m, "Clear F&ilter", "clearFilter",
             [this, logical] { setColumnFilter(logical, ColumnFilter{}); }, rows_.filters().contains(logical));
     m->addSeparator();
-    addItem(m, "&Remove This Column", "removeColumn", [this, logical] { setColumnHidden(logical, true); },
+    addItem(this, m, "&Remove This Column", "removeColumn", [this, logical] { setColumnHidden(logical, true); },
             valid && isColumnVisible(logical) && visibleColumns().size() > 1);
-    addCheck(m, "Col&umn Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
+    addCheck(this, m, "Col&umn Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
              [this](bool on) { setColumnChooserVisible(on); });
     m->addSeparator();
-    addItem(m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); }, valid && isColumnVisible(logical));
-    addItem(m, "Best Fit (all &columns)", "bestFitAll", [this] { bestFitAll(); });
+    addItem(this, m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); }, valid && isColumnVisible(logical));
+    addItem(this, m, "Best Fit (all &columns)", "bestFitAll", [this] { bestFitAll(); });
     m->addSeparator();
-    addItem(m, "&Expand All", "expandAll", [this] { expandAll(); }, !groups.empty());
-    addItem(m, "Colla&pse All", "collapseAll", [this] { collapseAll(); }, !groups.empty());
-    addCheck(m, "F&ooter", "footer", isFooterVisible(), [this](bool on) { setFooterVisible(on); });
+    addItem(this, m, "&Expand All", "expandAll", [this] { expandAll(); }, !groups.empty());
+    addItem(this, m, "Colla&pse All", "collapseAll", [this] { collapseAll(); }, !groups.empty());
+    addCheck(this, m, "F&ooter", "footer", isFooterVisible(), [this](bool on) { setFooterVisible(on); });
     return m;
 }
 
@@ -1245,17 +1260,17 @@ QMenu* GridTableView::rowsMenu() {
     m->setTitle("Rows");
     m->setAccessibleName("Rows");
     const bool any = rows_.rowCount() > 0;
-    addItem(m, "&Copy", "copy", [this] { copySelection(); }, any)->setShortcut(QKeySequence::Copy);
-    addItem(m, "Select &All", "selectAll", [this] { selectAll(); }, any)->setShortcut(QKeySequence::SelectAll);
+    addItem(this, m, "&Copy", "copy", [this] { copySelection(); }, any)->setShortcut(QKeySequence::Copy);
+    addItem(this, m, "Select &All", "selectAll", [this] { selectAll(); }, any)->setShortcut(QKeySequence::SelectAll);
     m->addSeparator();
-    addItem(m, "&Find\u2026", "find", [this] { emit findRequested(); })->setShortcut(QKeySequence::Find);
+    addItem(this, m, "&Find\u2026", "find", [this] { emit findRequested(); })->setShortcut(QKeySequence::Find);
     m->addSeparator();
-    addItem(m, "Export to &Excel (.xlsx)\u2026", "exportXlsx", [this] { exportToXlsx(); }, loaded_);
-    addItem(m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
+    addItem(this, m, "Export to &Excel (.xlsx)\u2026", "exportXlsx", [this] { exportToXlsx(); }, loaded_);
+    addItem(this, m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
     m->addSeparator();
     if (!rows_.groupLevels().empty()) {
-        addItem(m, "E&xpand All", "expandAll", [this] { expandAll(); });
-        addItem(m, "Colla&pse All", "collapseAll", [this] { collapseAll(); });
+        addItem(this, m, "E&xpand All", "expandAll", [this] { expandAll(); });
+        addItem(this, m, "Colla&pse All", "collapseAll", [this] { collapseAll(); });
     }
     // The focused column's header menu, for the keyboard.
     QMenu* column = headerMenu(focusColumn_);
@@ -1301,25 +1316,46 @@ void GridTableView::setColumnChooserVisible(bool visible) {
 
 // ---- export ----
 
+namespace {
+
+// The folder of the last export of this run.
+QString& lastExportFolder() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString GridTableView::proposedExportPath(bool xlsx) const {
+    QString folder = lastExportFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    const QString name = exportName_ + '_' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                         (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+    return QDir(folder).filePath(name);
+}
+
+QString GridTableView::askExportPath(bool xlsx) {
+    QString target = xlsx ? QFileDialog::getSaveFileName(this, "Export to Excel", proposedExportPath(true),
+                                                         "Excel workbook (*.xlsx)")
+                          : QFileDialog::getSaveFileName(this, "Export to CSV", proposedExportPath(false),
+                                                         "CSV file (*.csv)");
+    if (target.isEmpty()) return target;
+    const QString extension = xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    if (!target.endsWith(extension, Qt::CaseInsensitive)) target += extension;
+    lastExportFolder() = QFileInfo(target).absolutePath();
+    return target;
+}
+
 void GridTableView::exportToXlsx(const QString& path) {
-    QString target = path;
-    if (target.isEmpty()) {
-        target = QFileDialog::getSaveFileName(this, "Export to Excel", QString(),
-                                              "Excel workbook (*.xlsx)");
-        if (target.isEmpty()) return;
-        if (!target.endsWith(".xlsx", Qt::CaseInsensitive)) target += ".xlsx";
-    }
-    exportTo(target, true);
+    const QString target = path.isEmpty() ? askExportPath(true) : path;
+    if (!target.isEmpty()) exportTo(target, true);
 }
 
 void GridTableView::exportToCsv(const QString& path) {
-    QString target = path;
-    if (target.isEmpty()) {
-        target = QFileDialog::getSaveFileName(this, "Export to CSV", QString(), "CSV file (*.csv)");
-        if (target.isEmpty()) return;
-        if (!target.endsWith(".csv", Qt::CaseInsensitive)) target += ".csv";
-    }
-    exportTo(target, false);
+    const QString target = path.isEmpty() ? askExportPath(false) : path;
+    if (!target.isEmpty()) exportTo(target, false);
 }
 
 void GridTableView::exportTo(const QString& path, bool xlsx) {

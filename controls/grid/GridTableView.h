@@ -169,6 +169,11 @@ public:
     // is given.
     void exportToXlsx(const QString& path = {});
     void exportToCsv(const QString& path = {});
+    // The name the save dialog proposes: this, an underscore and today's date
+    // ("serial_no_2024-01-31.xlsx"). The dialog opens in the folder of the last export of this
+    // run, else in the user's documents folder.
+    void setExportName(const QString& name) { exportName_ = name; }
+    QString proposedExportPath(bool xlsx) const;
 
     // The text a cell shows (check cells: the regional words for true and false).
     QString cellText(int row, int column) const;
@@ -236,6 +241,7 @@ private:
     void paintHighlights(QPainter& p, const QRect& textRect, const QString& shown, int align,
                          const FoldedText& text, bool prefixOnly);
     void exportTo(const QString& path, bool xlsx);
+    QString askExportPath(bool xlsx);
     int pageRows() const;
     void onSectionClicked(int logical);
     void onSectionResized(int logical, int oldSize, int newSize);
@@ -283,6 +289,7 @@ private:
     GridColumnChooser* chooser_ = nullptr;
     GridFooter* footer_ = nullptr;
     bool footerVisible_ = true;
+    QString exportName_ = QStringLiteral("rows");
 };
 
 }  // namespace vantrel::grid

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "common/ui/ErrorBox.h"
 #include "common/ui/Guard.h"
 #include "controls/spreadsheet/SheetTableView.h"
@@ -425,23 +429,32 @@ void SpreadsheetView::showContextMenu(const QPoint& pos) {
                  sortColumn, ascending);
     };
 
+    // The chosen entry runs once the menu's loop has returned, outside the menu's own event
+    // handling, so that its failure reaches the error box like any other handler's.
     QMenu menu(this);
-    menu.addAction(tr("Copy"), [this] { copySelection(); });
-    menu.addAction(tr("Paste"), [this] { pasteClipboard(); });
+    std::vector<std::pair<QAction*, std::function<void()>>> handlers;
+    const auto add = [&](const QString& text, std::function<void()> handler) {
+        QAction* a = menu.addAction(text);
+        handlers.emplace_back(a, std::move(handler));
+        return a;
+    };
+    add(tr("Copy"), [this] { copySelection(); });
+    add(tr("Paste"), [this] { pasteClipboard(); });
     menu.addSeparator();
     QList<QAction*> structural{
-        menu.addAction(tr("Insert Rows"), [=, this] { insertRows(b.row0, rows); }),
-        menu.addAction(tr("Delete Rows"), [=, this] { deleteRows(b.row0, rows); }),
-        menu.addAction(tr("Insert Columns"), [=, this] { insertColumns(b.column0, columns); }),
-        menu.addAction(tr("Delete Columns"), [=, this] { deleteColumns(b.column0, columns); })};
+        add(tr("Insert Rows"), [=, this] { insertRows(b.row0, rows); }),
+        add(tr("Delete Rows"), [=, this] { deleteRows(b.row0, rows); }),
+        add(tr("Insert Columns"), [=, this] { insertColumns(b.column0, columns); }),
+        add(tr("Delete Columns"), [=, this] { deleteColumns(b.column0, columns); })};
     menu.addSeparator();
-    menu.addAction(tr("Clear Contents"), [this] { clearSelection(); });
+    add(tr("Clear Contents"), [this] { clearSelection(); });
     menu.addSeparator();
-    structural << menu.addAction(tr("Sort A to Z"), [=] { sortBy(true); })
-               << menu.addAction(tr("Sort Z to A"), [=] { sortBy(false); });
+    structural << add(tr("Sort A to Z"), [=] { sortBy(true); })
+               << add(tr("Sort Z to A"), [=] { sortBy(false); });
     for (QAction* action : structural) action->setEnabled(!locked);
     QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(pos));
-    Q_UNUSED(chosen);
+    for (auto& [action, handler] : handlers)
+        if (action == chosen) handler();
 }
 
 }  // namespace vantrel::spreadsheet

@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <clocale>
 
 #include "common/Error.h"
 #include "controls/grid/Grid.h"
@@ -72,6 +82,12 @@ class GridExportTest : public ::testing::Test {
 
     std::unique_ptr<Grid> grid;
     GridTableView* view = nullptr;
+    QAction* action(QMenu* menu, const char* name) const {
+        QAction* a = menu->findChild<QAction*>(name);
+        EXPECT_TRUE(a) << name;
+        return a;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -228,4 +244,151 @@ TEST_F(GridExportTest, ACancelledOrFailedExportLeavesNoFile) {
     EXPECT_THROW(view->exportToXlsx(dir.filePath("taken.xlsx")), Error);
     EXPECT_THROW(view->exportToCsv(dir.filePath("taken.xlsx")), Error);
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+namespace {
+
+// Answers the save dialog the export opens: notes what it proposes, then saves as path.
+struct SaveDialogAnswer {
+    QString proposedFile, proposedFolder;
+    void answerWith(const QString& path) {
+        QTimer::singleShot(0, [this, path] { answerWhenShown(path, 200); });
+    }
+    void answerWhenShown(const QString& path, int triesLeft) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (triesLeft > 0) QTimer::singleShot(10, [=, this] { answerWhenShown(path, triesLeft - 1); });
+            return;
+        }
+        const QStringList selected = dialog->selectedFiles();
+        proposedFile = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+        proposedFolder = dialog->directory().absolutePath();
+        // As a user types a full path into the name box.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name)
+            name->setText(path);
+        else
+            dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // (protected in QFileDialog)
+    }
+};
+
+// Runs the events until the file exists and the progress has closed, or 10 s have passed.
+bool waitForFile(const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (QFile::exists(path) && !QApplication::activeModalWidget()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// An export chosen from the rows' menu runs once the menu has closed: the menu is deleted on
+// close, and a save dialog and a progress bar run their own event loops, inside which the
+// menu's key or click handler must not be left holding a deleted menu.
+TEST_F(GridExportTest, ExportsFromTheRowsMenuByMnemonicAndByMouseTwiceInARow) {
+    std::vector<std::vector<Cell>> many;
+    for (int i = 0; i < 30000; ++i) many.push_back({"S" + std::to_string(i), "A", "2024-01-01"});
+    view->setResult(makeResult({{"serial_no", pg::oid::Varchar, 54},
+                                {"articol", pg::oid::Varchar, 54},
+                                {"data_doc", pg::oid::Date}},
+                               many));
+    view->setSortLevels({{0, true}});
+    view->setExportName("serial_no");
+    grid->resize(800, 500);
+    grid->show();
+    view->setFocus();
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    int exported = 0;
+    for (bool mouse : {false, false, true, true}) {
+        const QString target = dir.filePath(QString("export%1.xlsx").arg(exported));
+        // Shift+F10 opens the rows' menu at the current row, as the Menu key does.
+        QTest::keyClick(view->viewport(), Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->objectName(), "rowsMenu");
+        QAction* xlsx = action(menu, "exportXlsx");
+        SaveDialogAnswer answer;
+        answer.answerWith(target);
+        if (mouse)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(xlsx).center());
+        else
+            QTest::keyClick(menu, Qt::Key_E);  // Export to &Excel
+        ASSERT_TRUE(waitForFile(target))
+            << target.toStdString() << " dialog proposed '" << answer.proposedFile.toStdString()
+            << "', modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+            << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->objectName().toStdString() : "none")
+            << ", files " << files().join(' ').toStdString();
+        // The dialog proposes the register's name with today's date, in the folder of the last
+        // export once there has been one.
+        EXPECT_EQ(answer.proposedFile, "serial_no_" + today + ".xlsx");
+        if (exported > 0) EXPECT_EQ(answer.proposedFolder, QDir(dir.path()).absolutePath());
+        const workbook::Workbook book = workbook::Workbook::load(target.toStdString());
+        EXPECT_EQ(book.rowCount(0), 30001);
+        EXPECT_EQ(book.cellText(0, 1, 0, romanian()), "S9999");
+        ++exported;
+    }
+}
+
+// Files written under the workstation's regional settings are the same as under C's: the C
+// library's number functions follow LC_NUMERIC, which the toolkit takes from the environment.
+TEST_F(GridExportTest, FilesAreTheSameUnderEveryRegionalSetting) {
+    auto sheetXml = [&](const QString& file) {
+        QProcess py;
+        py.start(python(), {"-c",
+                            "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                            "sys.stdout.write(z.read('xl/worksheets/sheet1.xml').decode())",
+                            file});
+        py.waitForFinished(60000);
+        return QString::fromUtf8(py.readAllStandardOutput());
+    };
+    auto openpyxl = [&](const QString& file) {
+        QProcess py;
+        py.start(python(), {VANTREL_SOURCE_DIR "/tests/controls/grid/read_export.py", file});
+        py.waitForFinished(60000);
+        return py.exitCode() == 0 ? QString::fromUtf8(py.readAllStandardOutput())
+                                  : "failed: " + QString::fromUtf8(py.readAllStandardError());
+    };
+    auto readBack = [&](const std::string& file) {
+        const workbook::Workbook book = workbook::Workbook::load(file);
+        std::string out;
+        for (int r = 0; r < book.rowCount(0); ++r)
+            for (int c = 0; c < book.columnCount(0); ++c) out += book.cellText(0, r, c, romanian()) + "|";
+        return out;
+    };
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    QString cSheet, cOpenpyxl;
+    std::string cRead;
+    QByteArray cCsv;
+    for (const char* locale : {"C", "ro_RO.UTF-8", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale)) {
+            ADD_FAILURE() << "locale " << locale << " is missing (localedef -i "
+                          << std::string(locale).substr(0, 5) << " -f UTF-8 " << locale << ")";
+            continue;
+        }
+        const QString name = QString(locale).left(5);
+        const std::string xlsx = path(qPrintable(name + ".xlsx")), csv = path(qPrintable(name + ".csv"));
+        view->exportToXlsx(QString::fromStdString(xlsx));
+        view->exportToCsv(QString::fromStdString(csv));
+        const QString sheet = sheetXml(QString::fromStdString(xlsx));
+        const QString rows = openpyxl(QString::fromStdString(xlsx));
+        const std::string read = readBack(xlsx);
+        QFile in(QString::fromStdString(csv));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray csvBytes = in.readAll();
+        if (std::string(locale) == "C") {
+            EXPECT_TRUE(sheet.contains("<v>1.5</v>")) << sheet.toStdString();
+            EXPECT_TRUE(rows.contains("float,1.5")) << rows.toStdString();
+            cSheet = sheet, cOpenpyxl = rows, cRead = read, cCsv = csvBytes;
+            continue;
+        }
+        EXPECT_EQ(sheet, cSheet) << locale;
+        EXPECT_EQ(rows, cOpenpyxl) << locale;
+        EXPECT_EQ(read, cRead) << locale;
+        EXPECT_EQ(csvBytes, cCsv) << locale;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
