@@ -116,37 +116,21 @@ BEGIN
 END
 $$;
 
--- Finds what made writing the objects of pitems fail with an invalid value or a repeated
--- serial number: raises the error that names the first sheet row at fault (a row the import
--- does not take, a text longer than its column in the register, or the second row of a
--- serial number given twice); returns when it finds none.
+-- Finds what made writing the objects of pitems fail: a row the import does not take, a text
+-- longer than its column in the register, or a serial number that an earlier row gave already.
+-- Raises one error that names every such sheet row, one line a row in sheet order, the first 50
+-- of them and then how many more ("... si inca 12"), so that a workbook is mended in one round;
+-- returns when it finds none.
 CREATE OR REPLACE FUNCTION o_import_find_fault(pitems jsonb) RETURNS void
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
     v_max_serial integer;
     v_max_articol integer;
     v_max_nr_doc integer;
-    v_again bigint;
-    v_first bigint;
-    v_again_serial text;
-    v_rand bigint;
-    v_fault text;
-    v_serial text;
-    v_cod_art text;
-    v_nr_doc text;
-    v_key text;
-    v_value text;
-    v_max integer;
+    v_shown constant integer := 50;
+    v_count bigint;
+    v_message text;
 BEGIN
-    -- The first row whose serial number an earlier row gave already.
-    SELECT d.o + 1, d.first + 1, d.serial INTO v_again, v_first, v_again_serial
-    FROM (SELECT t.o, btrim(t.e ->> 'serial_no') AS serial,
-                 min(t.o) OVER (PARTITION BY btrim(t.e ->> 'serial_no')) AS first
-          FROM jsonb_array_elements(pitems) WITH ORDINALITY AS t(e, o)) d
-    WHERE d.serial <> '' AND d.o > d.first
-    ORDER BY d.o
-    LIMIT 1;
-
     -- The longest texts the register takes (varchar(n) keeps n + 4 in atttypmod; NULL: any).
     SELECT max(nullif(a.atttypmod, -1) - 4) FILTER (WHERE a.attname = 'serial_no'),
            max(nullif(a.atttypmod, -1) - 4) FILTER (WHERE a.attname = 'articol'),
@@ -155,35 +139,49 @@ BEGIN
     FROM pg_attribute a
     WHERE a.attrelid = 'serial_no'::regclass AND a.attnum > 0 AND NOT a.attisdropped;
 
-    -- The first row at fault before that one, in sheet order.
-    SELECT t.o + 1, o_import_row_fault(t.e, t.o + 1), btrim(t.e ->> 'serial_no'),
-           btrim(t.e ->> 'cod_art'), btrim(t.e ->> 'nr_doc')
-    INTO v_rand, v_fault, v_serial, v_cod_art, v_nr_doc
-    FROM jsonb_array_elements(pitems) WITH ORDINALITY AS t(e, o)
-    WHERE (v_again IS NULL OR t.o + 1 < v_again)
-      AND (length(btrim(t.e ->> 'serial_no')) > v_max_serial
-           OR length(btrim(t.e ->> 'cod_art')) > v_max_articol
-           OR length(btrim(t.e ->> 'nr_doc')) > v_max_nr_doc
-           OR o_import_row_fault(t.e, t.o + 1) IS NOT NULL)
-    LIMIT 1;
-    IF v_fault IS NOT NULL THEN
-        RAISE EXCEPTION '%', v_fault;
+    -- A row's own fault first, then a text too long, then a serial number given before.
+    WITH item AS (
+        SELECT t.o + 1 AS rand, t.e,
+               btrim(t.e ->> 'serial_no') AS serial, btrim(t.e ->> 'cod_art') AS cod_art,
+               btrim(t.e ->> 'nr_doc') AS nr_doc,
+               min(t.o) OVER (PARTITION BY btrim(t.e ->> 'serial_no')) + 1 AS first
+        FROM jsonb_array_elements(pitems) WITH ORDINALITY AS t(e, o)
+    ), fault AS (
+        SELECT i.rand,
+               coalesce(
+                   o_import_row_fault(i.e, i.rand),
+                   CASE
+                       WHEN length(i.serial) > v_max_serial THEN
+                           format('Randul %s: serial_no are %s caractere, registrul primeste '
+                                  'cel mult %s', i.rand, length(i.serial), v_max_serial)
+                       WHEN length(i.cod_art) > v_max_articol THEN
+                           format('Randul %s: cod_art are %s caractere, registrul primeste '
+                                  'cel mult %s', i.rand, length(i.cod_art), v_max_articol)
+                       WHEN length(i.nr_doc) > v_max_nr_doc THEN
+                           format('Randul %s: nr_doc are %s caractere, registrul primeste '
+                                  'cel mult %s', i.rand, length(i.nr_doc), v_max_nr_doc)
+                   END,
+                   CASE
+                       WHEN i.serial <> '' AND i.rand > i.first THEN
+                           format('Randul %s: serial_no ''%s'' apare si in randul %s', i.rand,
+                                  i.serial, i.first)
+                   END) AS message
+        FROM item i
+    ), numbered AS (
+        SELECT f.message, row_number() OVER (ORDER BY f.rand) AS n
+        FROM fault f
+        WHERE f.message IS NOT NULL
+    )
+    SELECT count(*), string_agg(message, E'\n' ORDER BY n) FILTER (WHERE n <= v_shown)
+    INTO v_count, v_message
+    FROM numbered;
+    IF v_count = 0 THEN
+        RETURN;
     END IF;
-    IF v_rand IS NOT NULL THEN
-        FOR v_key, v_value, v_max IN
-            VALUES ('serial_no', v_serial, v_max_serial), ('cod_art', v_cod_art, v_max_articol),
-                   ('nr_doc', v_nr_doc, v_max_nr_doc)
-        LOOP
-            IF length(v_value) > v_max THEN
-                RAISE EXCEPTION 'Randul %: % are % caractere, registrul primeste cel mult %',
-                                v_rand, v_key, length(v_value), v_max;
-            END IF;
-        END LOOP;
+    IF v_count > v_shown THEN
+        v_message := v_message || E'\n... si inca ' || (v_count - v_shown);
     END IF;
-    IF v_again IS NOT NULL THEN
-        RAISE EXCEPTION 'Randul %: serial_no ''%'' apare si in randul %',
-                        v_again, v_again_serial, v_first;
-    END IF;
+    RAISE EXCEPTION '%', v_message;
 END
 $$;
 
@@ -193,15 +191,15 @@ $$;
 -- number new to the register is inserted; one already there gets the fields the row carries
 -- (articol from cod_art, data_doc_i, nr_doc_i), where a blank text keeps the stored value,
 -- and keeps every other field (tip_doc_i, scv_i, obs...). A row the import does not take or a
--- serial number given twice stops the call with an error that names the sheet row, and
--- nothing of the call is kept; so does a wait of more than 5 seconds for rows that another
+-- serial number given twice stops the call with an error that names the sheet rows at fault,
+-- and nothing of the call is kept; so does a wait of more than 5 seconds for rows that another
 -- session holds locked. Returns one row: how many serial numbers were inserted and updated,
 -- and how many blank rows were skipped.
 --
 -- One statement checks and writes all rows, in sheet order; a row at fault is checked again
--- alone inside it, which raises the error that names it. When the statement fails with an
--- invalid value (a date that does not exist, a text too long for its column) or meets a
--- serial number twice, o_import_find_fault names the row. Every other error is left as the
+-- alone inside it, which raises the error that names it. When the statement fails so, with an
+-- invalid value (a date that does not exist, a text too long for its column) or on meeting a
+-- serial number twice, o_import_find_fault names every row at fault. Every other error is left as the
 -- server raised it.
 -- (An older version returned an integer: a function's result type cannot be replaced.)
 DO $$
@@ -287,8 +285,9 @@ BEGIN
         INTO inserted, updated
         FROM written;
     EXCEPTION
-        WHEN data_exception OR cardinality_violation THEN
-            -- An invalid value, or ON CONFLICT meeting a serial number twice.
+        WHEN data_exception OR cardinality_violation OR raise_exception THEN
+            -- An invalid value, ON CONFLICT meeting a serial number twice, or the first row
+            -- the import does not take: every row at fault is named.
             PERFORM o_import_find_fault(v_items);
             RAISE;
         WHEN lock_not_available THEN

@@ -193,13 +193,17 @@ TEST_F(ImportFunctionTest, RefusesTheWholeCallNamingTheSheetRow) {
          "Randul 4: serial_no 'OLD1' apare si in randul 2"},
         {array({good, row("SN2"), row("SN4", "A", "31.02.2024")}),
          "Randul 4: data_doc invalida '31.02.2024'"},
-        // The first fault in sheet order is the one named.
+        // Every row at fault is named, a line each, in sheet order.
         {array({good, row("SN2", "", "31.04.2024"), good}),
-         "Randul 3: data_doc invalida '31.04.2024'"},
+         "Randul 3: data_doc invalida '31.04.2024'\nRandul 4: serial_no 'SN1' apare si in randul 2"},
         {array({good, good, row("SN2", "", "31.04.2024")}),
-         "Randul 3: serial_no 'SN1' apare si in randul 2"},
+         "Randul 3: serial_no 'SN1' apare si in randul 2\nRandul 4: data_doc invalida '31.04.2024'"},
         {array({good, row("SN2"), good, row(std::string(51, 's'))}),
-         "Randul 4: serial_no 'SN1' apare si in randul 2"},
+         "Randul 4: serial_no 'SN1' apare si in randul 2\nRandul 5: serial_no are 51 caractere, "
+         "registrul primeste cel mult 50"},
+        {array({good, row("SN2", std::string(60, 'a')), row("SN2")}),
+         "Randul 3: cod_art are 60 caractere, registrul primeste cel mult 50\nRandul 4: serial_no "
+         "'SN2' apare si in randul 3"},
         {array({good, row("SN4", "A", "30.02.2024 10:00")}),
          "Randul 3: data_doc invalida '30.02.2024 10:00'"},
         {array({good, row("SN4", "A", "00.01.2024")}), "Randul 3: data_doc invalida '00.01.2024'"},
@@ -226,6 +230,38 @@ TEST_F(ImportFunctionTest, RefusesTheWholeCallNamingTheSheetRow) {
         EXPECT_EQ(got.sqlstate, "P0001") << c.json;
         EXPECT_EQ(registerRows(), kRegisterAsLoaded) << c.json;
     }
+}
+
+TEST_F(ImportFunctionTest, NamesEveryRefusedRowUpToFiftyInOneMessage) {
+    // Four serial numbers typed as numbers among 200 good rows: one round of corrections.
+    std::vector<std::string> rows;
+    for (int r = 2; r <= 201; ++r)
+        rows.push_back(r == 2 || r == 71 || r == 106 || r == 191
+                           ? row("1," + std::to_string(r) + "2345678901E15", "A")
+                           : row("SN" + std::to_string(r), "A", "05.03.2024"));
+    std::string wanted;
+    for (int r : {2, 71, 106, 191})
+        wanted += (wanted.empty() ? "" : "\n") + std::string("Randul ") + std::to_string(r) +
+                  ": serial_no '1," + std::to_string(r) +
+                  "2345678901E15' este un numar scris in notatie stiintifica, din care s-au "
+                  "pierdut cifre; in fisierul excel coloana serial_no trebuie sa fie de tip text";
+    server.exec(db, kRegister);
+    Outcome got = import(array(rows));
+    EXPECT_EQ(got.error, wanted);
+    EXPECT_EQ(got.sqlstate, "P0001");
+    EXPECT_EQ(registerRows(), kRegisterAsLoaded);
+
+    // Past fifty, the count of the others.
+    rows.clear();
+    for (int r = 2; r <= 81; ++r) rows.push_back(row("SN" + std::to_string(r), "A", "marti"));
+    got = import(array(rows));
+    std::size_t lines = 0;
+    for (char c : got.error) lines += c == '\n';
+    EXPECT_EQ(lines, 50u);
+    EXPECT_EQ(got.error.substr(0, got.error.find('\n')), "Randul 2: data_doc invalida 'marti'");
+    EXPECT_NE(got.error.find("\nRandul 51: data_doc invalida 'marti'\n... si inca 30"), std::string::npos)
+        << got.error;
+    EXPECT_EQ(got.error.substr(got.error.rfind('\n') + 1), "... si inca 30");
 }
 
 TEST_F(ImportFunctionTest, OtherErrorsPassWithTheServersOwnMessage) {
