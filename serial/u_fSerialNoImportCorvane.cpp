@@ -78,6 +78,8 @@ TfSerialNoImportCorvane::TfSerialNoImportCorvane(TdmCon& dm, QWidget* parent)
     memoBottom_ = height() - ui_->Memo1->geometry().bottom();
 
     ui_->dxSpreadSheet1->setRegionalSettings(spreadsheet::regionalSettingsFromLocale());
+    // While the server works, the indicator stands beside "Importa", clear of the log's lines.
+    ui::setBusyIndicatorAnchor(this, ui_->ButtonImporta);
 
     ui::connectGuarded(ui_->ButtonAlegeFisier, &QPushButton::clicked, this,
                        [this] { ButtonAlegeFisierClick(); });

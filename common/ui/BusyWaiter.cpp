@@ -11,8 +11,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vantrel::ui {
 namespace {
+
+// The window's dynamic property that names the indicator's anchor.
+constexpr const char* kAnchorProperty = "vantrelBusyIndicatorAnchor";
 
 // Events by which the user acts on the program. While it is busy they are dropped.
 bool isUserInput(const QEvent* event) {
@@ -78,6 +83,10 @@ public:
 };
 
 }  // namespace
+
+void setBusyIndicatorAnchor(QWidget* window, QWidget* anchor) {
+    window->setProperty(kAnchorProperty, QVariant::fromValue(static_cast<QObject*>(anchor)));
+}
 
 BusyWaiter::BusyWaiter(QObject* parent) : QObject(parent) {}
 
@@ -193,8 +202,16 @@ void BusyWaiter::showOrUpdateIndicator() {
     indicator_->adjustSize();
     const QSize size = indicator_->sizeHint();
     const QRect area = window_->rect();
-    indicator_->setGeometry(area.center().x() - size.width() / 2, area.bottom() - size.height() - 12,
-                            size.width(), size.height());
+    QRect at(area.center().x() - size.width() / 2, area.bottom() - size.height() - 12, size.width(),
+             size.height());
+    const auto* anchor = qobject_cast<const QWidget*>(window_->property(kAnchorProperty).value<QObject*>());
+    if (anchor && anchor->isVisible() && anchor->window() == window_) {
+        const QRect beside(anchor->mapTo(window_.data(), QPoint(0, 0)), anchor->size());
+        at.moveTo(beside.right() + 9, beside.center().y() - size.height() / 2);
+        at.moveRight(std::min(at.right(), area.right() - 4));
+        at.moveTop(std::max(at.top(), 0));
+    }
+    indicator_->setGeometry(at);
     indicator_->show();
     indicator_->raise();
 }

@@ -62,6 +62,11 @@ private:
     QTimer* clock_ = nullptr;
 };
 
+// Names the control of window beside which the busy indicator stands (to its right, centred on
+// it), so that it covers nothing the user reads while waiting, such as a log's last lines;
+// without one it stands at the foot of the window.
+void setBusyIndicatorAnchor(QWidget* window, QWidget* anchor);
+
 // Runs the pending events with user input discarded: what the user typed or clicked while the
 // program was busy without waiting on the server (loading a workbook, building a payload) is
 // dropped instead of being replayed afterwards.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -601,8 +602,11 @@ TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWo
     int frozen = -1;
     QString shown;
     Clock::time_point escAt;
+    QRect indicatorAt, logAt;
     QTimer::singleShot(1200, [&] {
         shown = waiter.indicatorText();
+        if (QFrame* indicator = waiter.indicator()) indicatorAt = indicator->geometry();
+        logAt = window->Memo1()->geometry();
         frozen = activeBackend();
         if (frozen > 0) kill(frozen, SIGSTOP);
         escAt = Clock::now();
@@ -615,6 +619,10 @@ TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWo
     EXPECT_TRUE(QRegularExpression("^Import serial no: \\d+ s   Esc = stop$").match(shown).hasMatch())
         << shown.toStdString();
     EXPECT_LT(afterEsc, 5.0);
+    // The indicator hides none of the log.
+    EXPECT_FALSE(indicatorAt.isEmpty());
+    EXPECT_FALSE(indicatorAt.intersects(logAt));
+    EXPECT_TRUE(window->rect().contains(indicatorAt));
     EXPECT_EQ(log(), (QStringList{"Incepe import",
                                   QString("Eroare = canceling statement due to user request") +
                                       TfSerialNoImportCorvane::deliveredNote}));
