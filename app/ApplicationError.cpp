@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -17,8 +16,8 @@ namespace {
 
 QString demangled(const char* name) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                   std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
     return QString::fromUtf8(status == 0 && readable ? readable.get() : name);
 }
 
@@ -35,12 +34,16 @@ QString applicationErrorText(const std::exception_ptr& failure) {
         message = QString::fromUtf8(e.what());
         address = &e;
     } catch (...) {
-        if (const std::type_info* type = abi::__cxa_current_exception_type()) className = demangled(type->name());
+        if (const std::type_info* type = abi::__cxa_current_exception_type())
+            className = demangled(type->name());
     }
     const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString where = QStringLiteral("%1").arg(reinterpret_cast<quintptr>(address), 2 * int(sizeof(void*)), 16,
-                                                   QLatin1Char('0')).toUpper();
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4").arg(className, module, where, ui::errorBoxText(message));
+    const QString where =
+        QStringLiteral("%1")
+            .arg(reinterpret_cast<quintptr>(address), 2 * int(sizeof(void*)), 16, QLatin1Char('0'))
+            .toUpper();
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+        .arg(className, module, where, ui::errorBoxText(message));
 }
 
 }  // namespace vantrel

@@ -20,8 +20,8 @@ namespace {
 
 // Creates one object, makes it the global instance and tells the hook.
 template <typename T, typename... Args>
-void create(std::unique_ptr<T>& owner, T*& global, std::string_view name, const Startup::CreatedHook& created,
-            Args&&... args) {
+void create(std::unique_ptr<T>& owner, T*& global, std::string_view name,
+            const Startup::CreatedHook& created, Args&&... args) {
     owner = std::make_unique<T>(std::forward<Args>(args)...);
     global = owner.get();
     if (created) created(name);
@@ -41,8 +41,9 @@ Startup::Startup(const BuiltInSettings& builtIn, const CreatedHook& created) {
         throw;
     }
     // Only the main window keeps the program running.
-    for (QWidget* window : {static_cast<QWidget*>(login_.get()), static_cast<QWidget*>(import_.get()),
-                            static_cast<QWidget*>(browser_.get())})
+    for (QWidget* window :
+         {static_cast<QWidget*>(login_.get()), static_cast<QWidget*>(import_.get()),
+          static_cast<QWidget*>(browser_.get())})
         window->setAttribute(Qt::WA_QuitOnClose, false);
     menu_->setAttribute(Qt::WA_QuitOnClose, true);
 }

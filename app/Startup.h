@@ -25,7 +25,7 @@ extern TfSerialNo* fSerialNo;
 // fSerialNo) is set as soon as its object exists and cleared when the object is released.
 // Only the main window is shown; closing it ends the program, closing the others hides them.
 class Startup {
-public:
+  public:
     // Told the global instance's name right after each object is created (a test hook).
     using CreatedHook = std::function<void(std::string_view name)>;
 
@@ -37,7 +37,7 @@ public:
 
     TfMenuSerialNo& mainWindow() const { return *menu_; }
 
-private:
+  private:
     void release() noexcept;
 
     // Released in the reverse order of creation.

@@ -39,10 +39,13 @@ TfMenuSerialNo::TfMenuSerialNo(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfMenuSerialNo>()) {
     ui_->setupUi(this);
     setFont(segoeUi());
-    for (QLabel* label : {ui_->LabelVersion, ui_->LabelDataBase, ui_->LabelUser}) label->setFont(segoeUi(true));
+    for (QLabel* label : {ui_->LabelVersion, ui_->LabelDataBase, ui_->LabelUser})
+        label->setFont(segoeUi(true));
 
-    ui::connectGuarded(ui_->ButtonLogin, &QPushButton::clicked, this, [this] { ButtonLoginClick(); });
-    ui::connectGuarded(ui_->ButtonSerialNo, &QPushButton::clicked, this, [this] { ButtonSerialNoClick(); });
+    ui::connectGuarded(ui_->ButtonLogin, &QPushButton::clicked, this,
+                       [this] { ButtonLoginClick(); });
+    ui::connectGuarded(ui_->ButtonSerialNo, &QPushButton::clicked, this,
+                       [this] { ButtonSerialNoClick(); });
     ui::connectGuarded(ui_->ButtonImportSnCorvane, &QPushButton::clicked, this,
                        [this] { ButtonImportSnCorvaneClick(); });
 

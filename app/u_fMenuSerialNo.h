@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <memory>
 
 namespace Ui {
@@ -15,7 +14,7 @@ namespace vantrel {
 // Closing it ends the program.
 class TfMenuSerialNo : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfMenuSerialNo(QWidget* parent = nullptr);
     ~TfMenuSerialNo() override;
 
@@ -28,7 +27,7 @@ public:
     void ButtonSerialNoClick();
     void ButtonImportSnCorvaneClick();
 
-private:
+  private:
     std::unique_ptr<Ui::TfMenuSerialNo> ui_;
 };
 

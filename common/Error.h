@@ -8,7 +8,7 @@ namespace vantrel {
 // A failure that carries the text shown to the user. Event handlers raise it with a fixed
 // message; the application-wide box shows it. Database errors carry libpq's own message.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -17,8 +17,8 @@ BuiltInSettings BuiltInSettings::compiled(Location location) {
     s.password = pg::Password::fromEncoded(encoded, key, sizeof encoded - 1);
     s.directorySsl = builtin::directorySsl;
     s.companySsl = builtin::companySsl;
-    s.rootCertificate =
-        location == Location::Installed ? builtin::rootCertificateInstalled : builtin::rootCertificateGiven;
+    s.rootCertificate = location == Location::Installed ? builtin::rootCertificateInstalled
+                                                        : builtin::rootCertificateGiven;
     return s;
 }
 

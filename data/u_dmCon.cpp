@@ -106,7 +106,8 @@ pg::ConnectionSettings companyDefaults(const BuiltInSettings& builtIn) {
     s.user = "tav";
     s.password = builtIn.password;
     // Require until the first sign-in, or the stricter mode the program is built with.
-    s.sslMode = builtIn.companySsl == pg::SslMode::VerifyFull ? pg::SslMode::VerifyFull : pg::SslMode::Require;
+    s.sslMode = builtIn.companySsl == pg::SslMode::VerifyFull ? pg::SslMode::VerifyFull
+                                                              : pg::SslMode::Require;
     s.rootCertificate = builtIn.rootCertificate;
     return s;
 }

@@ -26,7 +26,7 @@ struct DeclaredField {
 // runs against the company database, the sign-in record and the grid style sheet. Nothing
 // connects and nothing runs when it is created.
 class TdmCon {
-public:
+  public:
     explicit TdmCon(const BuiltInSettings& builtIn = BuiltInSettings::compiled());
     TdmCon(const TdmCon&) = delete;
     TdmCon& operator=(const TdmCon&) = delete;
@@ -38,8 +38,8 @@ public:
     const pg::SslMode companySsl;
 
     // Company connection: the built-in default server, port 5432, database "tav1", TLS
-    // required until the first sign-in (verify-full when built so), disconnected mode. The sign-in points it at the
-    // company's database.
+    // required until the first sign-in (verify-full when built so), disconnected mode. The sign-in
+    // points it at the company's database.
     pg::Connection conTav;
     // Directory connection: the built-in directory server, database "tav_mob", TLS required,
     // stays connected once opened.

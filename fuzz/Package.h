@@ -14,8 +14,8 @@ namespace vantrel::fuzzing {
 enum Part { Sheet1, SharedStrings, Styles, WorkbookXml, Sheet2, Theme, kPartCount };
 
 inline constexpr std::array<std::string_view, kPartCount> kPartNames = {
-    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml",
-    "xl/worksheets/sheet2.xml", "xl/theme/theme1.xml"};
+    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",     "xl/styles.xml",
+    "xl/workbook.xml",          "xl/worksheets/sheet2.xml", "xl/theme/theme1.xml"};
 
 inline constexpr std::string_view kMainNs =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -107,8 +107,8 @@ inline std::string package(const std::array<const std::string*, kPartCount>& par
                 rns +
                 "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship "
                 "Id=\"rId4\" Type=\"" +
-                rns + "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId5\" Type=\"" +
-                rns + "/theme\" Target=\"theme/theme1.xml\"/></Relationships>");
+                rns + "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId5\" Type=\"" + rns +
+                "/theme\" Target=\"theme/theme1.xml\"/></Relationships>");
     for (int p = 0; p < kPartCount; ++p) {
         if (!parts[p]) {
             zip.add(kPartNames[p], defaultPart(static_cast<Part>(p)));

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-
 #include <cerrno>
 #include <cstring>
 
@@ -24,7 +23,9 @@ namespace {
 
 const char* const columnNames[] = {"company", "username"};
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::string fileError(const char* what, const std::string& path, const QString& reason) {
     return std::string(what) + " " + path + ": " + reason.toStdString();
@@ -63,7 +64,9 @@ void replaceFile(const std::string& path, const std::string& content) {
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
     // The rename itself reaches the disk with the folder's entry.
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
@@ -77,7 +80,8 @@ void replaceFile(const std::string& path, const std::string& content) {
     // QSaveFile::commit() does not report an error of the data still buffered: flush first.
     QSaveFile file(qs(path));
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
         !file.flush() || !file.commit())
         throw Error(fileError("Cannot write", path, file.errorString()));
 }
@@ -101,14 +105,15 @@ std::vector<LoginTable::Row> LoginTable::fromJson(const std::string& json) {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw Error("not a JSON document (" + parseError.errorString().toStdString() + " at offset " +
-                    std::to_string(parseError.offset) + ")");
+        throw Error("not a JSON document (" + parseError.errorString().toStdString() +
+                    " at offset " + std::to_string(parseError.offset) + ")");
     if (!doc.isObject()) throw Error("not a remembered sign-in table");
     const QJsonObject table = doc.object();
     const QJsonValue columns = table.value("columns");
     if (!columns.isArray()) throw Error("the column list is missing");
     QStringList names;
-    for (const QJsonValue& column : columns.toArray()) names.append(column.toObject().value("name").toString());
+    for (const QJsonValue& column : columns.toArray())
+        names.append(column.toObject().value("name").toString());
     for (const char* name : columnNames)
         if (!names.contains(QLatin1String(name)))
             throw Error(std::string("the column '") + name + "' is missing");
@@ -135,14 +140,17 @@ std::vector<LoginTable::Row> LoginTable::fromJson(const std::string& json) {
 void LoginTable::loadFromFile(const std::string& path) {
     close();
     QFile file(qs(path));
-    if (!file.open(QIODevice::ReadOnly)) throw Error(fileError("Cannot read", path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(fileError("Cannot read", path, file.errorString()));
     // One byte past the limit tells a file that is too large, whatever its reported size.
     const QByteArray bytes = file.read(maxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) throw Error(fileError("Cannot read", path, file.errorString()));
+    if (file.error() != QFileDevice::NoError)
+        throw Error(fileError("Cannot read", path, file.errorString()));
     if (bytes.size() > maxFileSize)
-        throw Error(fileError("Cannot read", path,
-                              QStringLiteral("the file is larger than 1 MB, far more than a remembered "
-                                             "company and user name take; the next Login writes it anew")));
+        throw Error(
+            fileError("Cannot read", path,
+                      QStringLiteral("the file is larger than 1 MB, far more than a remembered "
+                                     "company and user name take; the next Login writes it anew")));
     try {
         rows_ = fromJson(bytes.toStdString());
     } catch (const Error& e) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@ namespace vantrel {
 // current row (the first one) that the sign-in dialog's Company and UserName boxes show and
 // edit; the password is never part of it.
 class LoginTable {
-public:
+  public:
     static constexpr int fieldSize = 200;
     // A larger file is not read: the company and user name take a few hundred bytes.
     static constexpr std::int64_t maxFileSize = 1024 * 1024;
@@ -67,7 +66,7 @@ public:
     static std::string toJson(const std::vector<Row>& rows);
     static std::vector<Row> fromJson(const std::string& json);
 
-private:
+  private:
     std::vector<Row> rows_;
     Row pending_;
     bool open_ = false;

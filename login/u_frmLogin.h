@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <memory>
 #include <string>
 
@@ -22,7 +21,7 @@ class TdmCon;
 // name in TavDrusk.json in the user's application-data folder.
 class TfrmLogin : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* loginFileName = "TavDrusk.json";
 
     explicit TfrmLogin(TdmCon& dm, QWidget* parent = nullptr);
@@ -42,11 +41,11 @@ public:
     // Full path of the remembered sign-in file.
     static std::string loginFilePath();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // Puts the current dsLogin row into the two boxes.
     void showLoginRow();
     // Writes the texts of the boxes into dsLogin's row when they differ from it (the link's

@@ -4,16 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-
 #include <sstream>
 
 #include "common/ui/BusyWaiter.h"
 #include "common/ui/Guard.h"
-#include "data/pg/Wait.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridStyleSheet.h"
 #include "controls/grid/GridTableView.h"
 #include "controls/spreadsheet/LocaleSettings.h"
+#include "data/pg/Wait.h"
 #include "data/u_dmCon.h"
 #include "ui_u_fSerialNo.h"
 
@@ -24,7 +23,7 @@ namespace {
 // The wait cursor while the register is being read and shown; what the user typed or clicked
 // meanwhile is dropped, not replayed after.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() {
         ui::discardPendingInput();
@@ -88,9 +87,12 @@ bool comparable(const pg::Result& r, int column) {
         case oid::Interval:
         case oid::TimeTz:
         case oid::Numeric:
-        case oid::Uuid: return true;
-        case oid::Varchar: return r.columnModifier(column) >= 0;  // unbounded: long text
-        default: return false;
+        case oid::Uuid:
+            return true;
+        case oid::Varchar:
+            return r.columnModifier(column) >= 0;  // unbounded: long text
+        default:
+            return false;
     }
 }
 
@@ -154,7 +156,8 @@ TfSerialNo::TfSerialNo(TdmCon& dm, QWidget* parent)
     view->setDataSource(&dsouSerialNo_);
     view->setExportName(QStringLiteral("serial_no"));
 
-    ui::connectGuarded(ui_->ButtonCauta, &QPushButton::clicked, this, [this] { ButtonCautaClick(); });
+    ui::connectGuarded(ui_->ButtonCauta, &QPushButton::clicked, this,
+                       [this] { ButtonCautaClick(); });
 }
 
 TfSerialNo::~TfSerialNo() = default;
@@ -247,8 +250,9 @@ std::optional<TfSerialNo::RowValues> TfSerialNo::currentRowValues() {
     RowValues values;
     for (int c : columns)
         values.emplace_back(std::string(result.columnName(c)),
-                            result.isNull(row, c) ? std::nullopt
-                                                  : std::optional<std::string>(result.value(row, c)));
+                            result.isNull(row, c)
+                                ? std::nullopt
+                                : std::optional<std::string>(result.value(row, c)));
     return values;
 }
 

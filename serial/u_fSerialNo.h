@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +31,7 @@ class GridTableView;
 // in a data grid. Nothing is loaded until "Cauta" is pressed.
 class TfSerialNo : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfSerialNo(TdmCon& dm, QWidget* parent = nullptr);
     ~TfSerialNo() override;
 
@@ -64,10 +63,10 @@ public:
     int cxGrid1DBTableView1data_expirare = -1;
     int cxGrid1DBTableView1lot = -1;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     // Column names and text values (nullopt: NULL) identifying a row.
     using RowValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
 

@@ -24,7 +24,7 @@ namespace {
 // paints run first, so that the cursor and the log's last line are on the screen while the
 // program works; what the user typed or clicked meanwhile is dropped, not replayed after.
 class WaitCursor {
-public:
+  public:
     WaitCursor() {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         ui::discardPendingInput();
@@ -121,8 +121,8 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
     appendLog("Incepe import");
     WaitCursor wait;
     const spreadsheet::SpreadsheetView& view = *ui_->dxSpreadSheet1;
-    std::string json = ImportPayload::build(view.workbook(), view.activeSheet(),
-                                            view.regionalSettings());
+    std::string json =
+        ImportPayload::build(view.workbook(), view.activeSheet(), view.regionalSettings());
     // Only the server call is guarded: its failure goes to the log, not to a message box.
     try {
         const pg::Activity activity(importActivity);
@@ -144,9 +144,7 @@ void TfSerialNoImportCorvane::ButtonImportaClick() {
     dsImport_.setParamNull("pJson");
 }
 
-void TfSerialNoImportCorvane::appendLog(const QString& line) {
-    ui_->Memo1->appendPlainText(line);
-}
+void TfSerialNoImportCorvane::appendLog(const QString& line) { ui_->Memo1->appendPlainText(line); }
 
 void TfSerialNoImportCorvane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

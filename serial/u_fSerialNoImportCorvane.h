@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,7 +32,7 @@ class SpreadsheetView;
 // focused button, and no button is pressed by Enter from the sheet or the log.
 class TfSerialNoImportCorvane : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfSerialNoImportCorvane(TdmCon& dm, QWidget* parent = nullptr);
     ~TfSerialNoImportCorvane() override;
 
@@ -62,11 +61,11 @@ public:
     QPlainTextEdit* Memo1() const;
     pg::Statement& dsImportSerialNoCorvane() { return dsImport_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void appendLog(const QString& line);
 
     std::unique_ptr<Ui::TfSerialNoImportCorvane> ui_;

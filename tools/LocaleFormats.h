@@ -10,7 +10,7 @@ namespace vantrel {
 // Regional settings from the C library's locale (LC_NUMERIC, LC_TIME), for programs that run
 // without Qt.
 class LocaleFormats {
-public:
+  public:
     // Translates a strftime format (%d %m %Y %H %M %S ...) into the pattern letters of
     // RegionalSettings; time-zone fields and unknown conversions are left out.
     static std::string fromStrftime(std::string_view format);

@@ -29,12 +29,14 @@ using std::chrono::milliseconds;
 
 namespace {
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Presses Esc (stops) after `after` into the outermost call, running `before` first; a second
 // Esc follows `again` later when set.
 class EscWaiter : public Waiter {
-public:
+  public:
     milliseconds after{1000}, again{-1};
     std::function<void()> before;
     Clock::time_point lastEsc;
@@ -63,7 +65,7 @@ public:
         return poll_.wait(socket, read, write, left);
     }
 
-private:
+  private:
     PollWaiter poll_;
     int depth_ = 0, given_ = 0;
     Clock::time_point start_;
@@ -112,19 +114,18 @@ int main() {
         }
         return -1;
     };
-    std::printf("Esc and lost links, %u cores, load %s\n", std::thread::hardware_concurrency(),
-                [] {
-                    static char l[64] = "?";
-                    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-                        if (!std::fgets(l, sizeof l, f)) l[0] = 0;
-                        std::fclose(f);
-                    }
-                    // The three load averages only.
-                    int fields = 0;
-                    for (char* c = l; *c; ++c)
-                        if (*c == ' ' && ++fields == 3) *c = 0;
-                    return l;
-                }());
+    std::printf("Esc and lost links, %u cores, load %s\n", std::thread::hardware_concurrency(), [] {
+        static char l[64] = "?";
+        if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (!std::fgets(l, sizeof l, f)) l[0] = 0;
+            std::fclose(f);
+        }
+        // The three load averages only.
+        int fields = 0;
+        for (char* c = l; *c; ++c)
+            if (*c == ' ' && ++fields == 3) *c = 0;
+        return l;
+    }());
 
     {  // A lock held by another session: the server cancels at once.
         Connection holder(test::adminSettings(server, db));

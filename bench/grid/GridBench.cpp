@@ -14,10 +14,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -359,14 +359,15 @@ int main(int argc, char** argv) {
     for (int c : view->visibleColumns())
         exportColumns.push_back({c, view->column(c).fieldName, view->columnWidth(c) / 6.0});
     auto exportOnce = [&](bool xlsx, long long& extra) {
-        const std::string file =
-            exportDir.filePath(xlsx ? "rows.xlsx" : "rows.csv").toStdString();
+        const std::string file = exportDir.filePath(xlsx ? "rows.xlsx" : "rows.csv").toStdString();
         malloc_trim(0);
         const long long before = residentBytes();
         resetPeak();
         const Timing t = measure([&] {
-            if (xlsx) grid::exportXlsx(view->rows(), exportColumns, file);
-            else grid::exportCsv(view->rows(), exportColumns, file);
+            if (xlsx)
+                grid::exportXlsx(view->rows(), exportColumns, file);
+            else
+                grid::exportCsv(view->rows(), exportColumns, file);
         });
         extra = peakResidentBytes() - before;
         return t;
@@ -381,7 +382,8 @@ int main(int argc, char** argv) {
     std::string pyNote = "(not run)";
     if (python) {
         QProcess py;
-        const QString interpreter = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        const QString interpreter =
+            QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
         py.start(interpreter, {VANTREL_SOURCE_DIR "/bench/grid/xlsxwriter_export.py",
                                QString::number(rows), exportDir.filePath("python.xlsx")});
         if (py.waitForFinished(-1) && py.exitCode() == 0) {
@@ -392,7 +394,8 @@ int main(int argc, char** argv) {
             pyNote = "";
         } else {
             pyNote = "(python3-xlsxwriter not available: " +
-                     QString::fromUtf8(py.readAllStandardError()).trimmed().left(80).toStdString() + ")";
+                     QString::fromUtf8(py.readAllStandardError()).trimmed().left(80).toStdString() +
+                     ")";
         }
     }
 
@@ -446,13 +449,17 @@ int main(int argc, char** argv) {
                 verdict(residentReloaded <= 1.1 * residentFirst));
     std::snprintf(buf, sizeof buf, "(target 1 s: %s)", verdict(sortText.wall < 1));
     line("sort by articol, collation (text)", sortText, buf);
-    std::snprintf(buf, sizeof buf, "(1 in 7 rows a value, out of order; target 1 s: %s)", verdict(sortLot.wall < 1));
+    std::snprintf(buf, sizeof buf, "(1 in 7 rows a value, out of order; target 1 s: %s)",
+                  verdict(sortLot.wall < 1));
     line("sort by nr_doc_e, collation", sortLot, buf);
-    std::snprintf(buf, sizeof buf, "(a value a row; target 1 s: %s)", verdict(sortKeyDesc.wall < 1));
+    std::snprintf(buf, sizeof buf, "(a value a row; target 1 s: %s)",
+                  verdict(sortKeyDesc.wall < 1));
     line("sort by serial_no desc, collation", sortKeyDesc, buf);
-    std::snprintf(buf, sizeof buf, "(a value a row, out of order; target 1 s: %s)", verdict(sortRandom.wall < 1));
+    std::snprintf(buf, sizeof buf, "(a value a row, out of order; target 1 s: %s)",
+                  verdict(sortRandom.wall < 1));
     line("sort by scv_e, collation", sortRandom, buf);
-    std::snprintf(buf, sizeof buf, "(%d rows; target 0.2 s: %s)", dateRows, verdict(filterDate.wall < 0.2));
+    std::snprintf(buf, sizeof buf, "(%d rows; target 0.2 s: %s)", dateRows,
+                  verdict(filterDate.wall < 0.2));
     line(("filter data_doc_i " + dateCond.condition).c_str(), filterDate, buf);
     std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitText.wall < 0.5));
     line("best fit articol, all rows", fitText, buf);
@@ -461,13 +468,16 @@ int main(int argc, char** argv) {
     std::snprintf(buf, sizeof buf, "(target 0.5 s: %s)", verdict(fitDate.wall < 0.5));
     line("best fit data_doc_i, all rows", fitDate, buf);
     auto findLines = [&](const char* what, const Keystrokes& k) {
-        std::snprintf(buf, sizeof buf, "(one run each; target 0.1 s: %s)", verdict(k.slowestWall < 0.1));
+        std::snprintf(buf, sizeof buf, "(one run each; target 0.1 s: %s)",
+                      verdict(k.slowestWall < 0.1));
         line((std::string("find \"") + what + "\", slowest keystroke").c_str(),
              Timing{k.slowestWall, k.slowestCpu}, buf);
-        std::snprintf(buf, sizeof buf, "(%d matches; target 0.3 s: %s)", k.matches, verdict(k.count.wall < 0.3));
+        std::snprintf(buf, sizeof buf, "(%d matches; target 0.3 s: %s)", k.matches,
+                      verdict(k.count.wall < 0.3));
         line("  n of N matches counted", k.count, buf);
     };
-    line("find panel: letters of the text columns", findOpen, "(one run, once per result, between events)");
+    line("find panel: letters of the text columns", findOpen,
+         "(one run, once per result, between events)");
     findLines("SN0004217", findSerial);
     findLines(shownDate.toStdString().c_str(), findDate);
     findLines("zzq", findNothing);
@@ -485,6 +495,7 @@ int main(int argc, char** argv) {
     std::snprintf(buf, sizeof buf, "(one run; %.1f MB file, %.1f MB extra memory; target 2 s: %s)",
                   csvSize / 1e6, csvExtra / 1e6, verdict(exportCsv.wall < 2));
     line("export all rows to CSV", exportCsv, buf);
-    std::printf("accessibility: %s\n", QAccessible::isActive() ? "active (a client listens)" : "off");
+    std::printf("accessibility: %s\n",
+                QAccessible::isActive() ? "active (a client listens)" : "off");
     return 0;
 }

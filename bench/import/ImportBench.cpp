@@ -231,8 +231,9 @@ int main(int argc, char** argv) {
         report("Importa (payload + call)", seconds(t), log.back().left(60).toStdString());
         const double importaPeak = procMiB("VmHWM:");
         if (log.back() != "Sfarsit import")
-            std::printf("  (the import was refused: the figures below time a refused call; the "
-                        "workbooks of run.sh hold their long serial numbers as text)\n");
+            std::printf(
+                "  (the import was refused: the figures below time a refused call; the "
+                "workbooks of run.sh hold their long serial numbers as text)\n");
 
         // The same work in stages.
 
@@ -282,13 +283,12 @@ int main(int argc, char** argv) {
         // The function against its floor, on one connection whose server process is timed.
         {
             pg::Connection con(test::tavSettings(server, db));
-            const int pid = std::stoi(std::string(
-                con.exec("SELECT pg_backend_pid()", {}).value(0, 0)));
+            const int pid =
+                std::stoi(std::string(con.exec("SELECT pg_backend_pid()", {}).value(0, 0)));
             const auto call = [&](const char* function) {
                 return [&, function] {
                     const double cpu = processCpu(pid);
-                    const std::string sql =
-                        std::string("SELECT ") + function + "($1, $2)";
+                    const std::string sql = std::string("SELECT ") + function + "($1, $2)";
                     const pg::Result r = con.exec(sql, {dm.glUser.c_str(), json.c_str()});
                     return Timing{std::stod(std::string(r.value(0, 0))), processCpu(pid) - cpu};
                 };

@@ -10,7 +10,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
-
 #include <algorithm>
 
 namespace vantrel::ui {
@@ -50,8 +49,10 @@ bool isUserInput(const QEvent* event) {
         case QEvent::DragLeave:
         case QEvent::Drop:
         case QEvent::InputMethod:
-        case QEvent::Close: return true;
-        default: return false;
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -63,8 +64,10 @@ bool isMouseEvent(const QEvent* event) {
         case QEvent::MouseMove:
         case QEvent::HoverEnter:
         case QEvent::HoverMove:
-        case QEvent::HoverLeave: return true;
-        default: return false;
+        case QEvent::HoverLeave:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -76,7 +79,7 @@ bool drop(QEvent* event) {
 }
 
 class InputSink : public QObject {
-public:
+  public:
     bool eventFilter(QObject*, QEvent* event) override {
         return isUserInput(event) ? drop(event) : false;
     }
@@ -166,7 +169,9 @@ QFrame* BusyWaiter::indicator() const {
     return indicator_ && indicator_->isVisible() ? indicator_.data() : nullptr;
 }
 
-QString BusyWaiter::indicatorText() const { return label_ && indicator_ ? label_->text() : QString(); }
+QString BusyWaiter::indicatorText() const {
+    return label_ && indicator_ ? label_->text() : QString();
+}
 
 void BusyWaiter::showOrUpdateIndicator() {
     if (depth_ == 0 || elapsed_.elapsed() < indicatorDelay_.count()) return;
@@ -204,7 +209,8 @@ void BusyWaiter::showOrUpdateIndicator() {
     const QRect area = window_->rect();
     QRect at(area.center().x() - size.width() / 2, area.bottom() - size.height() - 12, size.width(),
              size.height());
-    const auto* anchor = qobject_cast<const QWidget*>(window_->property(kAnchorProperty).value<QObject*>());
+    const auto* anchor =
+        qobject_cast<const QWidget*>(window_->property(kAnchorProperty).value<QObject*>());
     if (anchor && anchor->isVisible() && anchor->window() == window_) {
         const QRect beside(anchor->mapTo(window_.data(), QPoint(0, 0)), anchor->size());
         at.moveTo(beside.right() + 9, beside.center().y() - size.height() / 2);

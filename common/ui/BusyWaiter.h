@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <chrono>
 
 #include "data/pg/Wait.h"
@@ -25,7 +24,7 @@ namespace vantrel::ui {
 // asks the call to stop.
 class BusyWaiter : public QObject, public pg::Waiter {
     Q_OBJECT
-public:
+  public:
     explicit BusyWaiter(QObject* parent = nullptr);
     ~BusyWaiter() override;
 
@@ -44,7 +43,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void showOrUpdateIndicator();
     void hideIndicator();
     bool inIndicator(QObject* object) const;
@@ -74,14 +73,14 @@ void discardPendingInput();
 
 // The application's BusyWaiter, made the database layer's waiter for the life of this object.
 class ProgramWaiter {
-public:
+  public:
     ProgramWaiter();
     ~ProgramWaiter();
     ProgramWaiter(const ProgramWaiter&) = delete;
     ProgramWaiter& operator=(const ProgramWaiter&) = delete;
     BusyWaiter& waiter() { return waiter_; }
 
-private:
+  private:
     BusyWaiter waiter_;
 };
 

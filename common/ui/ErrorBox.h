@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -26,7 +26,7 @@ void showApplicationError(const QString& text);
 // Collects what showError() would have shown while it is alive, so that window tests can read
 // the messages instead of blocking on a modal box. Recorders nest; the innermost one records.
 class ErrorRecorder {
-public:
+  public:
     ErrorRecorder();
     ~ErrorRecorder();
     ErrorRecorder(const ErrorRecorder&) = delete;
@@ -44,7 +44,7 @@ public:
         windows_.clear();
     }
 
-private:
+  private:
     friend void showError(const QString& message, QWidget* parent);
     friend void showApplicationError(const QString& text);
     QStringList texts_;

@@ -1,8 +1,7 @@
 #include "common/ui/Guard.h"
 
-#include <exception>
-
 #include <QString>
+#include <exception>
 
 #include "common/Error.h"
 #include "common/ui/ErrorBox.h"

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QWidget>
-
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -25,18 +24,17 @@ QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, cons
     QWidget* parent = context && context->isWidgetType()
                           ? const_cast<QWidget*>(static_cast<const QWidget*>(context))
                           : nullptr;
-    return QObject::connect(sender, signal, context,
-                            [functor = std::move(functor), parent](auto&&... args) mutable {
-                                guard(
-                                    [&] {
-                                        if constexpr (std::is_invocable_v<Functor&,
-                                                                          decltype(args)...>)
-                                            functor(std::forward<decltype(args)>(args)...);
-                                        else
-                                            functor();
-                                    },
-                                    parent);
-                            });
+    return QObject::connect(
+        sender, signal, context, [functor = std::move(functor), parent](auto&&... args) mutable {
+            guard(
+                [&] {
+                    if constexpr (std::is_invocable_v<Functor&, decltype(args)...>)
+                        functor(std::forward<decltype(args)>(args)...);
+                    else
+                        functor();
+                },
+                parent);
+        });
 }
 
 }  // namespace vantrel::ui

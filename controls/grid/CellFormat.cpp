@@ -13,27 +13,36 @@ namespace oid = pg::oid;
 
 CellKind cellKindFor(Oid type) {
     switch (type) {
-        case oid::Bool: return CellKind::Check;
-        case oid::Date: return CellKind::Date;
+        case oid::Bool:
+            return CellKind::Check;
+        case oid::Date:
+            return CellKind::Date;
         case oid::Timestamp:
-        case oid::TimestampTz: return CellKind::DateTime;
+        case oid::TimestampTz:
+            return CellKind::DateTime;
         case oid::Time:
-        case oid::TimeTz: return CellKind::Time;
+        case oid::TimeTz:
+            return CellKind::Time;
         case oid::Text:
         case oid::Varchar:
         case oid::Bpchar:
         case oid::Char:
-        case oid::Name: return CellKind::Text;
-        case oid::Bytea: return CellKind::Blob;
-        case oid::Money: return CellKind::Currency;
+        case oid::Name:
+            return CellKind::Text;
+        case oid::Bytea:
+            return CellKind::Blob;
+        case oid::Money:
+            return CellKind::Currency;
         case oid::Int2:
         case oid::Int4:
         case oid::Int8:
         case oid::Float4:
         case oid::Float8:
         case oid::Numeric:
-        case oid::Oid_: return CellKind::Number;
-        default: return CellKind::Plain;
+        case oid::Oid_:
+            return CellKind::Number;
+        default:
+            return CellKind::Plain;
     }
 }
 
@@ -44,27 +53,43 @@ bool sortsAsNumber(Oid type) {
 
 int displayWidthChars(Oid type, int modifier) {
     switch (type) {
-        case oid::Bool: return 5;
-        case oid::Int2: return 6;
+        case oid::Bool:
+            return 5;
+        case oid::Int2:
+            return 6;
         case oid::Int4:
-        case oid::Oid_: return 11;
-        case oid::Int8: return 20;
+        case oid::Oid_:
+            return 11;
+        case oid::Int8:
+            return 20;
         case oid::Float4:
-        case oid::Float8: return 10;
+        case oid::Float8:
+            return 10;
         case oid::Numeric:
             if (modifier >= 4) return (((modifier - 4) >> 16) & 0xffff) + 2;
             return 20;
-        case oid::Money: return 12;
-        case oid::Date: return 10;
-        case oid::Time: return 8;
-        case oid::TimeTz: return 14;
-        case oid::Timestamp: return 19;
-        case oid::TimestampTz: return 22;
-        case oid::Interval: return 20;
-        case oid::Char: return 1;
-        case oid::Name: return 64;
-        case oid::Uuid: return 36;
-        case oid::Bytea: return 10;
+        case oid::Money:
+            return 12;
+        case oid::Date:
+            return 10;
+        case oid::Time:
+            return 8;
+        case oid::TimeTz:
+            return 14;
+        case oid::Timestamp:
+            return 19;
+        case oid::TimestampTz:
+            return 22;
+        case oid::Interval:
+            return 20;
+        case oid::Char:
+            return 1;
+        case oid::Name:
+            return 64;
+        case oid::Uuid:
+            return 36;
+        case oid::Bytea:
+            return 10;
         case oid::Bpchar:
         case oid::Varchar:
             if (modifier >= 4) return modifier - 4;
@@ -72,8 +97,10 @@ int displayWidthChars(Oid type, int modifier) {
         case oid::Text:
         case oid::Json:
         case oid::Jsonb:
-        case oid::Xml: return 30;
-        default: return 20;
+        case oid::Xml:
+            return 30;
+        default:
+            return 20;
     }
 }
 
@@ -144,8 +171,8 @@ std::string withSeparator(std::string_view number, const RegionalSettings& rs) {
 // keep the sign and the digits, and take the last '.' or ',' followed by one or two digits as
 // the decimal point.
 std::string formatCurrency(std::string_view raw, const RegionalSettings& rs) {
-    bool negative = raw.find('-') != std::string_view::npos ||
-                    (raw.find('(') != std::string_view::npos);
+    bool negative =
+        raw.find('-') != std::string_view::npos || (raw.find('(') != std::string_view::npos);
     std::string intPart, frac;
     std::size_t lastDigit = raw.find_last_of("0123456789");
     if (lastDigit == std::string_view::npos) return std::string(raw);
@@ -165,9 +192,9 @@ std::string formatCurrency(std::string_view raw, const RegionalSettings& rs) {
 }  // namespace
 
 std::string formatDateTimePattern(const std::string& pattern, int year, int month, int day,
-                                  int hour, int minute, int second,
-                                  const RegionalSettings& rs) {
-    bool twelve = pattern.find("AP") != std::string::npos || pattern.find("ap") != std::string::npos;
+                                  int hour, int minute, int second, const RegionalSettings& rs) {
+    bool twelve =
+        pattern.find("AP") != std::string::npos || pattern.find("ap") != std::string::npos;
     std::string out;
     std::size_t i = 0;
     auto run = [&](char c) {
@@ -195,11 +222,18 @@ std::string formatDateTimePattern(const std::string& pattern, int year, int mont
             }
         } else if (c == 'M' || c == 'd' || c == 'H' || c == 'h' || c == 'm' || c == 's') {
             n = std::min<std::size_t>(run(c), 2);
-            int v = c == 'M' ? month : c == 'd' ? day : c == 'H' ? hour : c == 'm' ? minute
-                  : c == 's' ? second : (twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour);
-            if (n == 2) appendTwo(out, v);
-            else if (v >= 0 && v < 10) out += char('0' + v);
-            else appendTwo(out, v);
+            int v = c == 'M'   ? month
+                    : c == 'd' ? day
+                    : c == 'H' ? hour
+                    : c == 'm' ? minute
+                    : c == 's' ? second
+                               : (twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour);
+            if (n == 2)
+                appendTwo(out, v);
+            else if (v >= 0 && v < 10)
+                out += char('0' + v);
+            else
+                appendTwo(out, v);
         } else if ((c == 'A' || c == 'a') && i + 1 < pattern.size() &&
                    (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
             n = 2;
@@ -215,15 +249,23 @@ std::string formatDateTimePattern(const std::string& pattern, int year, int mont
 
 std::string formatCell(CellKind kind, std::string_view raw, const RegionalSettings& rs) {
     switch (kind) {
-        case CellKind::Check: return raw == "t" ? rs.trueText : rs.falseText;
-        case CellKind::Date: return formatDate(raw, rs);
-        case CellKind::DateTime: return formatDateTime(raw, rs);
-        case CellKind::Time: return formatTime(raw, rs);
-        case CellKind::Blob: return "(BLOB)";
-        case CellKind::Currency: return formatCurrency(raw, rs);
-        case CellKind::Number: return withSeparator(raw, rs);
+        case CellKind::Check:
+            return raw == "t" ? rs.trueText : rs.falseText;
+        case CellKind::Date:
+            return formatDate(raw, rs);
+        case CellKind::DateTime:
+            return formatDateTime(raw, rs);
+        case CellKind::Time:
+            return formatTime(raw, rs);
+        case CellKind::Blob:
+            return "(BLOB)";
+        case CellKind::Currency:
+            return formatCurrency(raw, rs);
+        case CellKind::Number:
+            return withSeparator(raw, rs);
         case CellKind::Text:
-        case CellKind::Plain: break;
+        case CellKind::Plain:
+            break;
     }
     return std::string(raw);
 }

@@ -1,5 +1,7 @@
 #include "controls/grid/Grid.h"
 
+#include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/grid/GridFilterBar.h"
@@ -8,9 +10,6 @@
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridNavigator.h"
 #include "controls/grid/GridTableView.h"
-
-#include <QLineEdit>
-#include <QToolButton>
 
 namespace vantrel::grid {
 
@@ -31,15 +30,20 @@ Grid::Grid(QWidget* parent) : QWidget(parent) {
     layout->addWidget(navigator_);
     view_->setGroupByBox(groupByBox_);
     connect(view_, &GridTableView::findRequested, findPanel_, &GridFindPanel::open);
-    connect(view_->header(), &GridHeader::groupDropRequested, this, [this](int logical, QPoint global) {
-        view_->groupByColumn(logical, groupByBox_->levelAt(groupByBox_->mapFromGlobal(global)));
-    });
+    connect(
+        view_->header(), &GridHeader::groupDropRequested, this, [this](int logical, QPoint global) {
+            view_->groupByColumn(logical, groupByBox_->levelAt(groupByBox_->mapFromGlobal(global)));
+        });
     setFocusProxy(view_);
     // Tab goes from the find box (while shown) to the group-by box, the rows, the navigator's
     // buttons and the filter bar's button.
-    QWidget* order[] = {static_cast<QWidget*>(findPanel_->edit()), groupByBox_, view_,
-                        navigator_->button("First"), navigator_->button("Prior"),
-                        navigator_->button("Next"), navigator_->button("Last"),
+    QWidget* order[] = {static_cast<QWidget*>(findPanel_->edit()),
+                        groupByBox_,
+                        view_,
+                        navigator_->button("First"),
+                        navigator_->button("Prior"),
+                        navigator_->button("Next"),
+                        navigator_->button("Last"),
                         filterBar_->findChild<QWidget*>("clearFilter")};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

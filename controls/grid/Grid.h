@@ -15,7 +15,7 @@ class GridTableView;
 // navigator.
 class Grid : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Grid(QWidget* parent = nullptr);
 
     GridTableView* view() const { return view_; }
@@ -24,7 +24,7 @@ public:
     GridFilterBar* filterBar() const { return filterBar_; }
     GridNavigator* navigator() const { return navigator_; }
 
-private:
+  private:
     GridTableView* view_;
     GridFindPanel* findPanel_;
     GridGroupByBox* groupByBox_;

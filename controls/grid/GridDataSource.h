@@ -14,7 +14,7 @@ namespace vantrel::grid {
 // memory for the rest of the run.
 class GridDataSource : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit GridDataSource(QObject* parent = nullptr) : QObject(parent) {}
 
     void setResult(pg::Result result);
@@ -22,10 +22,10 @@ public:
     bool isActive() const { return active_; }
     const pg::Result& result() const { return result_; }
 
-signals:
+  signals:
     void dataChanged();
 
-private:
+  private:
     // Hands the result over and returns the freed memory once the previous one is gone.
     void replace(pg::Result result, bool active);
 

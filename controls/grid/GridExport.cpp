@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/platform/CNumericScope.h"
 #include "common/Error.h"
+#include "common/platform/CNumericScope.h"
 
 namespace vantrel::grid {
 

@@ -12,11 +12,11 @@ class GridTableView;
 // while no filter is set.
 class GridFilterBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridFilterBar(GridTableView* view, QWidget* parent = nullptr);
     QString text() const;
 
-private:
+  private:
     void refresh();
     GridTableView* view_;
     QLabel* text_;

@@ -33,7 +33,8 @@ GridFilterPopup::GridFilterPopup(GridTableView* view, int column)
     setFrameStyle(QFrame::Box | QFrame::Plain);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* label = new QLabel("Condition (= <> < <= > >= value, between x and y, or text to find):", this);
+    auto* label =
+        new QLabel("Condition (= <> < <= > >= value, between x and y, or text to find):", this);
     label->setWordWrap(true);
     layout->addWidget(label);
     condition_ = new QLineEdit(this);
@@ -146,10 +147,10 @@ bool GridFilterPopup::eventFilter(QObject* watched, QEvent* event) {
 
 void GridFilterPopup::checkCondition() {
     const std::string text = condition_->text().trimmed().toStdString();
-    const std::string problem =
-        text.empty() ? std::string()
-                     : FilterCondition::problem(text, view_->rows().kindOf(column_),
-                                                view_->rows().regionalSettings());
+    const std::string problem = text.empty()
+                                    ? std::string()
+                                    : FilterCondition::problem(text, view_->rows().kindOf(column_),
+                                                               view_->rows().regionalSettings());
     ui::setLabelText(message_, QString::fromStdString(problem));
     message_->setVisible(!problem.empty());
 }

@@ -64,10 +64,14 @@ QVariant GridFilterValueModel::data(const QModelIndex& index, int role) const {
     const Entry e = entryAt(r, value);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (e) {
-            case Entry::All: return kAll;
-            case Entry::Blanks: return kBlanks;
-            case Entry::NonBlanks: return kNonBlanks;
-            case Entry::Value: return view_->valueText(column_, values_[value]);
+            case Entry::All:
+                return kAll;
+            case Entry::Blanks:
+                return kBlanks;
+            case Entry::NonBlanks:
+                return kNonBlanks;
+            case Entry::Value:
+                return view_->valueText(column_, values_[value]);
         }
     }
     if (role == Qt::CheckStateRole) {
@@ -77,9 +81,12 @@ QVariant GridFilterValueModel::data(const QModelIndex& index, int role) const {
                 if (searching_) return stateOf(foundChecked_, static_cast<int>(found_.size()));
                 return stateOf(checkedCount_ + (hasBlanks_ && blanks_ ? 1 : 0),
                                values + (hasBlanks_ ? 1 : 0));
-            case Entry::Blanks: return blanks_ ? Qt::Checked : Qt::Unchecked;
-            case Entry::NonBlanks: return stateOf(checkedCount_, values);
-            case Entry::Value: return checked_[value] ? Qt::Checked : Qt::Unchecked;
+            case Entry::Blanks:
+                return blanks_ ? Qt::Checked : Qt::Unchecked;
+            case Entry::NonBlanks:
+                return stateOf(checkedCount_, values);
+            case Entry::Value:
+                return checked_[value] ? Qt::Checked : Qt::Unchecked;
         }
     }
     return {};
@@ -110,7 +117,9 @@ bool GridFilterValueModel::setData(const QModelIndex& index, const QVariant& val
                 blanks_ = on;
             }
             break;
-        case Entry::Blanks: blanks_ = on; break;
+        case Entry::Blanks:
+            blanks_ = on;
+            break;
         case Entry::NonBlanks:
             for (std::size_t i = 0; i < values_.size(); ++i) setValue(static_cast<int>(i), on);
             break;

@@ -14,7 +14,8 @@ constexpr int kMargin = 8;
 constexpr int kGap = 10;
 }  // namespace
 
-GridGroupByBox::GridGroupByBox(GridTableView* view, QWidget* parent) : QWidget(parent), view_(view) {
+GridGroupByBox::GridGroupByBox(GridTableView* view, QWidget* parent)
+    : QWidget(parent), view_(view) {
     setObjectName("groupByBox");
     setAccessibleName("Group by box");
     setFocusPolicy(Qt::TabFocus);
@@ -42,7 +43,9 @@ QRect GridGroupByBox::levelRect(int level) const {
     QFontMetrics fm(view_->headerFont());
     int x = kMargin, h = buttonHeight();
     for (int l = 0; l < static_cast<int>(levels.size()); ++l) {
-        int w = fm.horizontalAdvance(QString::fromStdString(view_->column(levels[l].column).fieldName)) + 28;
+        int w = fm.horizontalAdvance(
+                    QString::fromStdString(view_->column(levels[l].column).fieldName)) +
+                28;
         QRect r(x, kMargin + l * (h / 2), w, h);
         if (l == level) return r;
         x += w + kGap;
@@ -60,12 +63,15 @@ int GridGroupByBox::levelAt(QPoint pos) const {
 void GridGroupByBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const GridStyleSheet& st = view_->styles();
-    p.fillRect(rect(), st.groupByBox.color.isValid() ? st.groupByBox.color : palette().window().color());
+    p.fillRect(rect(),
+               st.groupByBox.color.isValid() ? st.groupByBox.color : palette().window().color());
     const auto& levels = view_->rows().groupLevels();
     if (levels.empty()) {
-        p.setPen(st.groupByBox.textColor.isValid() ? st.groupByBox.textColor : palette().text().color());
+        p.setPen(st.groupByBox.textColor.isValid() ? st.groupByBox.textColor
+                                                   : palette().text().color());
         p.setFont(st.groupByBox.font ? *st.groupByBox.font : view_->contentFont());
-        p.drawText(rect().adjusted(kMargin, 0, -kMargin, 0), Qt::AlignLeft | Qt::AlignVCenter, kHint);
+        p.drawText(rect().adjusted(kMargin, 0, -kMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   kHint);
         if (hasFocus()) {
             p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
             p.drawRect(rect().adjusted(3, 3, -4, -4));
@@ -73,7 +79,8 @@ void GridGroupByBox::paintEvent(QPaintEvent*) {
         return;
     }
     QColor bg = st.header.color.isValid() ? st.header.color : palette().button().color();
-    QColor fg = st.header.textColor.isValid() ? st.header.textColor : palette().buttonText().color();
+    QColor fg =
+        st.header.textColor.isValid() ? st.header.textColor : palette().buttonText().color();
     p.setFont(view_->headerFont());
     for (int l = 0; l < static_cast<int>(levels.size()); ++l) {
         QRect r = levelRect(l);
@@ -90,9 +97,10 @@ void GridGroupByBox::paintEvent(QPaintEvent*) {
         p.drawText(r.adjusted(4, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(view_->column(levels[l].column).fieldName));
         int cx = r.right() - 9, cy = r.center().y();
-        QPolygon tri = levels[l].descending
-                           ? QPolygon({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 3)})
-                           : QPolygon({QPoint(cx - 4, cy + 2), QPoint(cx + 4, cy + 2), QPoint(cx, cy - 3)});
+        QPolygon tri =
+            levels[l].descending
+                ? QPolygon({QPoint(cx - 4, cy - 2), QPoint(cx + 4, cy - 2), QPoint(cx, cy + 3)})
+                : QPolygon({QPoint(cx - 4, cy + 2), QPoint(cx + 4, cy + 2), QPoint(cx, cy - 3)});
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
         p.drawPolygon(tri);
@@ -122,7 +130,8 @@ void GridGroupByBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier))) {
         const QRect r = current_ >= 0 ? levelRect(current_) : rect();
-        view_->showHeaderMenu(current_ >= 0 ? levels[current_].column : -1, mapToGlobal(r.bottomLeft()));
+        view_->showHeaderMenu(current_ >= 0 ? levels[current_].column : -1,
+                              mapToGlobal(r.bottomLeft()));
         return;
     }
     if (count == 0 || current_ < 0) {
@@ -145,10 +154,15 @@ void GridGroupByBox::keyPressEvent(QKeyEvent* event) {
         }
         case Qt::Key_Space:
         case Qt::Key_Return:
-        case Qt::Key_Enter: view_->toggleGroupDirection(current_); break;
+        case Qt::Key_Enter:
+            view_->toggleGroupDirection(current_);
+            break;
         case Qt::Key_Delete:
-        case Qt::Key_Backspace: view_->ungroupColumn(levels[current_].column); break;
-        default: QWidget::keyPressEvent(event);
+        case Qt::Key_Backspace:
+            view_->ungroupColumn(levels[current_].column);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
     }
 }
 

@@ -15,8 +15,9 @@ class GridTableView;
 // Delete ungroups it, Shift+F10 or the Menu key opens its header menu.
 class GridGroupByBox : public QWidget {
     Q_OBJECT
-public:
-    static inline const QString kHint = QStringLiteral("Drag a column header here to group by that column");
+  public:
+    static inline const QString kHint =
+        QStringLiteral("Drag a column header here to group by that column");
 
     explicit GridGroupByBox(GridTableView* view, QWidget* parent = nullptr);
 
@@ -29,7 +30,7 @@ public:
     // The level the keyboard is on (-1: none).
     int currentLevel() const { return current_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -38,7 +39,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     int buttonHeight() const;
     GridTableView* view_;
     int pressLevel_ = -1;

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QPainter>
 #include <QPolygon>
+#include <QToolTip>
 #include <algorithm>
 
 #include "controls/grid/GridTableView.h"
@@ -71,15 +71,16 @@ GridHeader::SectionLayout GridHeader::sectionLayout(const QRect& rect, int logic
     SectionLayout l;
     l.text = rect.adjusted(3, 0, -3, 0);
     if (rect.width() >= kButtonWidth + 8 && showsFilterButton(logical)) {
-        l.button = QRect(rect.right() - kButtonWidth - 1, rect.top() + 2, kButtonWidth,
-                         rect.height() - 4);
+        l.button =
+            QRect(rect.right() - kButtonWidth - 1, rect.top() + 2, kButtonWidth, rect.height() - 4);
         l.text.setRight(l.button.left() - kArrowGap);
     }
     const auto& levels = view_->rows().sortLevels();
     const bool sorted = std::any_of(levels.begin(), levels.end(),
                                     [&](const SortLevel& s) { return s.column == logical; });
     if (sorted && l.text.width() > kArrowWidth + 4) {
-        l.arrow = QRect(l.text.right() - kArrowWidth + 1, l.text.top(), kArrowWidth, l.text.height());
+        l.arrow =
+            QRect(l.text.right() - kArrowWidth + 1, l.text.top(), kArrowWidth, l.text.height());
         l.text.setRight(l.arrow.left() - 3);
     }
     return l;
@@ -191,13 +192,17 @@ void GridHeader::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void GridHeader::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kColumnMime)) event->acceptProposedAction();
-    else QHeaderView::dragEnterEvent(event);
+    if (event->mimeData()->hasFormat(kColumnMime))
+        event->acceptProposedAction();
+    else
+        QHeaderView::dragEnterEvent(event);
 }
 
 void GridHeader::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasFormat(kColumnMime)) event->acceptProposedAction();
-    else QHeaderView::dragMoveEvent(event);
+    if (event->mimeData()->hasFormat(kColumnMime))
+        event->acceptProposedAction();
+    else
+        QHeaderView::dragMoveEvent(event);
 }
 
 void GridHeader::dropEvent(QDropEvent* event) {
@@ -209,8 +214,10 @@ void GridHeader::dropEvent(QDropEvent* event) {
     const int x = event->position().toPoint().x();
     // Before the section under the drop, or after it past its middle.
     int visual = visualIndexAt(x);
-    if (visual < 0) visual = count();
-    else if (x > sectionViewportPosition(logicalIndex(visual)) + sectionSize(logicalIndex(visual)) / 2)
+    if (visual < 0)
+        visual = count();
+    else if (x >
+             sectionViewportPosition(logicalIndex(visual)) + sectionSize(logicalIndex(visual)) / 2)
         ++visual;
     event->acceptProposedAction();
     emit columnDropped(column, visual);
@@ -237,8 +244,8 @@ void GridHeader::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() == Qt::NoButton) setHover(logicalIndexAt(pos));
     // A header pulled up or down out of the row is on its way to the group-by box or the
     // column chooser.
-    if (pressLogical_ >= 0 && (event->buttons() & Qt::LeftButton) && (groupTarget_ || hideTarget_) &&
-        (pos.y() < 0 || pos.y() >= height()))
+    if (pressLogical_ >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (groupTarget_ || hideTarget_) && (pos.y() < 0 || pos.y() >= height()))
         moveDragImage(pos);
     else
         hideDragImage();

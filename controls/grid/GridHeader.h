@@ -10,8 +10,8 @@ class GridTableView;
 // edge to resize, the drop-down button opens the column's filter, and a header dragged into the
 // group-by box groups by its column, one dropped into the column chooser hides it, and a column
 // dragged from the chooser is shown where it is dropped. A right click opens the header menu; a
-// caption cut short shows whole in a tooltip. The filter button shows on the header under the mouse and
-// on filtered columns, so that the other headers keep their width for the column name; a header
+// caption cut short shows whole in a tooltip. The filter button shows on the header under the mouse
+// and on filtered columns, so that the other headers keep their width for the column name; a header
 // dragged out of the header row follows the mouse as a picture of itself.
 class GridHeader : public QHeaderView {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@ namespace vantrel::grid {
 // its result column's name. Rows are painted by the view straight from the result.
 class GridHeaderModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void appendColumn(const std::string& title);
@@ -20,7 +19,7 @@ public:
     QVariant data(const QModelIndex&, int) const override { return {}; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     std::vector<QString> titles_;
 };
 

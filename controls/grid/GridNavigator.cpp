@@ -21,10 +21,12 @@ QIcon arrowIcon(bool right, bool bar) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x1C, 0x3F, 0x94));
     if (right) {
-        p.drawPolygon(QPolygon({QPoint(bar ? 2 : 3, 1), QPoint(bar ? 2 : 3, 11), QPoint(bar ? 8 : 9, 6)}));
+        p.drawPolygon(
+            QPolygon({QPoint(bar ? 2 : 3, 1), QPoint(bar ? 2 : 3, 11), QPoint(bar ? 8 : 9, 6)}));
         if (bar) p.drawRect(9, 1, 2, 10);
     } else {
-        p.drawPolygon(QPolygon({QPoint(bar ? 10 : 9, 1), QPoint(bar ? 10 : 9, 11), QPoint(bar ? 4 : 3, 6)}));
+        p.drawPolygon(
+            QPolygon({QPoint(bar ? 10 : 9, 1), QPoint(bar ? 10 : 9, 11), QPoint(bar ? 4 : 3, 6)}));
         if (bar) p.drawRect(1, 1, 2, 10);
     }
     return QIcon(pm);
@@ -69,7 +71,9 @@ GridNavigator::GridNavigator(GridTableView* view, QWidget* parent) : QWidget(par
     refresh();
 }
 
-QToolButton* GridNavigator::button(const QString& name) const { return findChild<QToolButton*>(name); }
+QToolButton* GridNavigator::button(const QString& name) const {
+    return findChild<QToolButton*>(name);
+}
 
 QString GridNavigator::infoText() const { return info_->text(); }
 

@@ -13,13 +13,13 @@ class GridTableView;
 // panel with the current row's number and the row count ("5 of 1200").
 class GridNavigator : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridNavigator(GridTableView* view, QWidget* parent = nullptr);
 
     QToolButton* button(const QString& name) const;  // "First", "Prior", "Next", "Last"
     QString infoText() const;
 
-private:
+  private:
     void refresh();
     GridTableView* view_;
     QLabel* info_;

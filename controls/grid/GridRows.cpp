@@ -119,9 +119,7 @@ void sortPass(std::vector<int32_t>& index, const pg::Result& r, const LevelKeys&
     if (k.field < 0 || index.size() < 2) return;  // all null: order unchanged
     if (k.rankMax > 0) {
         // Ranks: placed by counting, in one pass, keeping the order of equal ones.
-        auto slot = [&](int32_t row) {
-            return descending ? k.rankMax - k.key[row] : k.key[row];
-        };
+        auto slot = [&](int32_t row) { return descending ? k.rankMax - k.key[row] : k.key[row]; };
         std::vector<uint32_t> start(static_cast<std::size_t>(k.rankMax) + 2, 0);
         for (int32_t row : index) ++start[slot(row) + 1];
         for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
@@ -240,8 +238,10 @@ std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Colla
             const std::string_view v = r.value(row, field);
             if (current > 0) {
                 const int c = collation.compare(previous, v);
-                if (c > 0 || (c == 0 && previous > v)) inOrder = false;
-                else if (c < 0 || previous != v) ++current;
+                if (c > 0 || (c == 0 && previous > v))
+                    inOrder = false;
+                else if (c < 0 || previous != v)
+                    ++current;
             } else {
                 current = 1;
             }
@@ -259,8 +259,10 @@ std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Colla
     std::string keys;
     std::vector<uint32_t> offset(n + 1, 0);
     for (std::size_t d = 0; d < n; ++d) {
-        if (ascii) collation.appendAsciiKey(r.value(first[d], field), keys);
-        else collation.appendKey(r.value(first[d], field), keys);
+        if (ascii)
+            collation.appendAsciiKey(r.value(first[d], field), keys);
+        else
+            collation.appendKey(r.value(first[d], field), keys);
         offset[d + 1] = static_cast<uint32_t>(keys.size());
     }
     auto key = [&](std::size_t d) {
@@ -278,7 +280,8 @@ std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Colla
     for (std::size_t d = 0; d < n; ++d) {
         bool unused = false;
         const std::string_view k = key(d);
-        keyed[d] = {textKey(k, common, unused), textKey(k, common + 8, unused), static_cast<uint32_t>(d)};
+        keyed[d] = {textKey(k, common, unused), textKey(k, common + 8, unused),
+                    static_cast<uint32_t>(d)};
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;
@@ -396,7 +399,8 @@ bool GridRows::prepareSearch(int rows) const {
         const int end = std::min(n, scanRow_ + rows);
         for (int row = scanRow_; row < end; ++row) {
             unsigned previous = 0;
-            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_)); *p; ++p) {
+            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_));
+                 *p; ++p) {
                 seen[*p] = 1;
                 pairs[(previous << 8) | *p] = 1;
                 previous = *p;
@@ -471,7 +475,8 @@ bool GridRows::passes(int row) const {
         }
         if (!f.condition.empty()) {
             if (null) return false;
-            if (!FilterCondition(f.condition, kindOf(column), settings_, collation_.get()).matches(v))
+            if (!FilterCondition(f.condition, kindOf(column), settings_, collation_.get())
+                     .matches(v))
                 return false;
         }
     }
@@ -494,7 +499,8 @@ void GridRows::rebuild() {
             if (f.byValues) p.values.insert(f.values.begin(), f.values.end());
             p.hasCondition = !f.condition.empty();
             if (p.hasCondition)
-                p.condition = FilterCondition(f.condition, kindOf(column), settings_, collation_.get());
+                p.condition =
+                    FilterCondition(f.condition, kindOf(column), settings_, collation_.get());
             prepared.push_back(std::move(p));
         }
         for (int row = 0; row < n; ++row) {
@@ -712,7 +718,8 @@ std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull
     }
     // Other columns in their order, by the same keys as a sort; numbers written differently
     // ("1", "1.0") share a key and are ordered by their text.
-    for (int32_t row : distinctRows(result_, field, nullptr)) out.push_back(result_.value(row, field));
+    for (int32_t row : distinctRows(result_, field, nullptr))
+        out.push_back(result_.value(row, field));
     const bool numeric = sortsAsNumber(result_.columnType(field));
     std::size_t common = 0;
     if (!numeric && !out.empty()) {

@@ -41,7 +41,7 @@ struct ColumnFilter {
 // by the collation of the regional settings, through the rank of each distinct value, worked
 // out once per column and kept for the two columns sorted last.
 class GridRows {
-public:
+  public:
     struct Group {
         int32_t first = 0;  // first data position of the group
         int32_t count = 0;  // data rows in it
@@ -120,7 +120,7 @@ public:
     // Bytes held beyond the result (row index, display list, groups).
     std::size_t memoryBytes() const;
 
-private:
+  private:
     // The ranks of a text column's values in the collation's order, by result row (0: null).
     const std::vector<uint32_t>& textRanks(int field) const;
     void rebuild();
@@ -133,11 +133,11 @@ private:
     RegionalSettings settings_;
     std::unique_ptr<Collation> collation_ = std::make_unique<Collation>();
     mutable std::vector<std::pair<int, std::vector<uint32_t>>> ranks_;  // by field, last used last
-    mutable std::vector<std::array<uint64_t, 4>> bytes_;  // by field
+    mutable std::vector<std::array<uint64_t, 4>> bytes_;                // by field
     mutable std::vector<char> bytesKnown_;
-    mutable int scanField_ = -1, scanRow_ = 0;  // the column being read for bytesOf()
+    mutable int scanField_ = -1, scanRow_ = 0;          // the column being read for bytesOf()
     mutable std::vector<std::vector<uint64_t>> pairs_;  // by field
-    mutable std::vector<unsigned char> scanSeen_;  // bytes, then pairs of bytes
+    mutable std::vector<unsigned char> scanSeen_;       // bytes, then pairs of bytes
     std::vector<SortLevel> sort_, groups_;
     std::map<int, ColumnFilter> filters_;
     std::vector<int32_t> index_;

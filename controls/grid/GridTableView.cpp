@@ -5,19 +5,18 @@
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QFileDialog>
-#include <QProgressDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
-
 #include <algorithm>
 #include <functional>
 
@@ -68,15 +67,19 @@ GridTableView::GridTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int logical) { ui::guard([&] { bestFit(logical); }); });
     connect(header_, &GridHeader::menuRequested, this, &GridTableView::showHeaderMenu);
-    connect(header_, &GridHeader::hideRequested, this, [this](int logical) { setColumnHidden(logical, true); });
+    connect(header_, &GridHeader::hideRequested, this,
+            [this](int logical) { setColumnHidden(logical, true); });
     connect(header_, &GridHeader::columnDropped, this, &GridTableView::showColumnAt);
     installGridAccessibility();
     // The accessibility bus hears of every change (nothing is done while nobody listens).
     connect(this, &GridTableView::rowsChanged, this, [this] { accessible::rowsChanged(this); });
     connect(this, &GridTableView::columnsChanged, this, [this] { accessible::rowsChanged(this); });
-    connect(this, &GridTableView::currentChanged, this, [this] { accessible::currentChanged(this); });
-    connect(this, &GridTableView::focusedColumnChanged, this, [this] { accessible::currentChanged(this); });
-    connect(this, &GridTableView::selectionChanged, this, [this] { accessible::selectionChanged(this); });
+    connect(this, &GridTableView::currentChanged, this,
+            [this] { accessible::currentChanged(this); });
+    connect(this, &GridTableView::focusedColumnChanged, this,
+            [this] { accessible::currentChanged(this); });
+    connect(this, &GridTableView::selectionChanged, this,
+            [this] { accessible::selectionChanged(this); });
     footer_ = new GridFooter(this);
     connect(this, &GridTableView::rowsChanged, footer_, qOverload<>(&QWidget::update));
     connect(this, &GridTableView::selectionChanged, footer_, qOverload<>(&QWidget::update));
@@ -125,7 +128,9 @@ std::vector<int> GridTableView::visibleColumns() const {
     return out;
 }
 
-void GridTableView::moveColumn(int fromVisual, int toVisual) { header_->moveSection(fromVisual, toVisual); }
+void GridTableView::moveColumn(int fromVisual, int toVisual) {
+    header_->moveSection(fromVisual, toVisual);
+}
 
 void GridTableView::setColumnWidth(int c, int width) { header_->resizeSection(c, width); }
 
@@ -143,8 +148,8 @@ bool GridTableView::isColumnHidden(int c) const {
 void GridTableView::applySectionVisibility() {
     const auto& groups = rows_.groupLevels();
     for (int c = 0; c < columnCount(); ++c) {
-        const bool grouped =
-            std::any_of(groups.begin(), groups.end(), [&](const SortLevel& l) { return l.column == c; });
+        const bool grouped = std::any_of(groups.begin(), groups.end(),
+                                         [&](const SortLevel& l) { return l.column == c; });
         // A grouped column leaves the row area; so does one the user took out.
         header_->setSectionHidden(c, grouped || hidden_[c]);
     }
@@ -217,7 +222,8 @@ int GridTableView::bestFitWidth(int c) const {
             v = scratch;
         }
         if (!isAscii(v)) {
-            exact = std::max(exact, fm.horizontalAdvance(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()))));
+            exact = std::max(exact, fm.horizontalAdvance(QString::fromUtf8(
+                                        v.data(), static_cast<qsizetype>(v.size()))));
             continue;
         }
         int w = 0;
@@ -495,7 +501,8 @@ QRect GridTableView::expandButtonRect(int y, int level) const {
 void GridTableView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const int width = viewport()->width(), height = viewport()->height();
-    p.fillRect(QRect(0, 0, width, height), orDefault(styles_.background.color, palette().base().color()));
+    p.fillRect(QRect(0, 0, width, height),
+               orDefault(styles_.background.color, palette().base().color()));
     p.setFont(contentFont());
     const int count = rows_.displayCount();
     if (count == 0) {
@@ -539,8 +546,10 @@ void GridTableView::paintDataRow(QPainter& p, int y, int position, int, bool cur
     const bool selected = current || (row < static_cast<int>(selected_.size()) && selected_[row]);
     const bool focused = hasFocus();
     const GridStyle& rowStyle = position % 2 == 0 ? styles_.contentEven : styles_.contentOdd;
-    QColor bg = orDefault(rowStyle.color, orDefault(styles_.content.color, palette().base().color()));
-    QColor fg = orDefault(rowStyle.textColor, orDefault(styles_.content.textColor, palette().text().color()));
+    QColor bg =
+        orDefault(rowStyle.color, orDefault(styles_.content.color, palette().base().color()));
+    QColor fg = orDefault(rowStyle.textColor,
+                          orDefault(styles_.content.textColor, palette().text().color()));
     if (selected) {
         const GridStyle& s = focused ? styles_.selection : styles_.inactive;
         bg = orDefault(s.color, focused ? palette().highlight().color() : bg.darker(115));
@@ -643,7 +652,8 @@ void GridTableView::paintGroupRow(QPainter& p, int y, int group, int level, bool
     p.setPen(Qt::black);
     int cy = b.center().y();
     p.drawLine(b.left() + 2, cy, b.right() - 2, cy);
-    if (!rows_.group(group).expanded) p.drawLine(b.center().x(), b.top() + 2, b.center().x(), b.bottom() - 2);
+    if (!rows_.group(group).expanded)
+        p.drawLine(b.center().x(), b.top() + 2, b.center().x(), b.bottom() - 2);
     p.setPen(fg);
     QRect textRect(x + kGroupIndent + 2, y, right - x - kGroupIndent - 4, rowHeight_);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -692,8 +702,10 @@ bool GridTableView::viewportEvent(QEvent* event) {
                 }
             }
         }
-        if (tip.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), tip, viewport());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
@@ -763,8 +775,10 @@ void GridTableView::moveNext() {
     int p = rows_.positionAt(current_);
     GridRows::Item it = current_ >= 0 ? rows_.displayItem(current_) : GridRows::Item{};
     // From a group row the next record is the group's first one.
-    if (current_ >= 0 && it.group) setCurrentPosition(p);
-    else if (p >= 0 && p + 1 < rows_.rowCount()) setCurrentPosition(p + 1);
+    if (current_ >= 0 && it.group)
+        setCurrentPosition(p);
+    else if (p >= 0 && p + 1 < rows_.rowCount())
+        setCurrentPosition(p + 1);
 }
 
 QString GridTableView::infoText() const {
@@ -837,7 +851,8 @@ QString GridTableView::selectionText() const {
         out += (i ? "\t" : "") + flatten(QString::fromStdString(columns_[cols[i]].fieldName));
     out += '\n';
     for (int row : picked) {
-        for (std::size_t i = 0; i < cols.size(); ++i) out += (i ? "\t" : "") + flatten(cellText(row, cols[i]));
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            out += (i ? "\t" : "") + flatten(cellText(row, cols[i]));
         out += '\n';
     }
     return out;
@@ -881,9 +896,9 @@ void GridTableView::moveFocusedColumn(int step) {
 // ---- find panel and incremental search ----
 
 void GridTableView::rebuildFinder(bool moveToFirst) {
-    GridFinder next = findText_.isEmpty()
-                          ? GridFinder()
-                          : GridFinder(rows_, visibleColumns(), findText_, GridFinder::Mode::Contains);
+    GridFinder next = findText_.isEmpty() ? GridFinder()
+                                          : GridFinder(rows_, visibleColumns(), findText_,
+                                                       GridFinder::Mode::Contains);
     // A text typed on from the last one over the same rows matches only rows that matched it:
     // its first match is at or after the last one's, and only those rows need counting.
     const bool narrower = !next.empty() && !finder_.empty() && !findRowsChanged_ &&
@@ -892,8 +907,10 @@ void GridTableView::rebuildFinder(bool moveToFirst) {
     std::vector<uint64_t> among;
     int from = 0;
     if (narrower) {
-        if (findCount_ >= 0) among = std::move(findBits_);
-        else if (!findAmong_.empty()) among = std::move(findAmong_);
+        if (findCount_ >= 0)
+            among = std::move(findBits_);
+        else if (!findAmong_.empty())
+            among = std::move(findAmong_);
         from = std::max(0, findFirst_);
     }
     finder_ = std::move(next);
@@ -906,8 +923,10 @@ void GridTableView::rebuildFinder(bool moveToFirst) {
     if (moveToFirst && !finder_.empty()) {
         findFirst_ = findAmong_.empty() ? finder_.find(from, false, false)
                                         : finder_.findAmong(findAmong_, from);
-        if (findFirst_ < 0) findFirst_ = rows_.rowCount();  // none: a longer text finds none either
-        else goToMatch(findFirst_);
+        if (findFirst_ < 0)
+            findFirst_ = rows_.rowCount();  // none: a longer text finds none either
+        else
+            goToMatch(findFirst_);
     }
     viewport()->update();
     emit findChanged();
@@ -1031,10 +1050,13 @@ void GridTableView::onSectionClicked(int logical) {
 
 void GridTableView::sortByColumnClick(int column, bool addLevel) {
     std::vector<SortLevel> levels = rows_.sortLevels();
-    auto it = std::find_if(levels.begin(), levels.end(), [&](const SortLevel& l) { return l.column == column; });
+    auto it = std::find_if(levels.begin(), levels.end(),
+                           [&](const SortLevel& l) { return l.column == column; });
     if (addLevel) {
-        if (it != levels.end()) it->descending = !it->descending;
-        else levels.push_back({column, false});
+        if (it != levels.end())
+            it->descending = !it->descending;
+        else
+            levels.push_back({column, false});
     } else {
         bool descending = it != levels.end() && !it->descending;
         levels = {{column, descending}};
@@ -1064,13 +1086,15 @@ void GridTableView::setGroupLevels(std::vector<SortLevel> levels) {
 void GridTableView::groupByColumn(int column, int level) {
     if (column < 0 || column >= columnCount()) return;
     std::vector<SortLevel> levels = rows_.groupLevels();
-    if (std::any_of(levels.begin(), levels.end(), [&](const SortLevel& l) { return l.column == column; }))
+    if (std::any_of(levels.begin(), levels.end(),
+                    [&](const SortLevel& l) { return l.column == column; }))
         return;
     // A column sorted descending keeps its direction as a group.
     bool descending = false;
     for (const SortLevel& s : rows_.sortLevels())
         if (s.column == column) descending = s.descending;
-    if (level < 0 || level > static_cast<int>(levels.size())) level = static_cast<int>(levels.size());
+    if (level < 0 || level > static_cast<int>(levels.size()))
+        level = static_cast<int>(levels.size());
     levels.insert(levels.begin() + level, SortLevel{column, descending});
     setGroupLevels(std::move(levels));
 }
@@ -1164,14 +1188,16 @@ void GridTableView::openFilterPopup(int logical) {
     auto* popup = new GridFilterPopup(this, logical);
     popup_ = popup;
     QRect b = header_->filterButtonRect(logical);
-    popup->move(header_->mapToGlobal(QPoint(std::max(0, b.right() - popup->width()), header_->height())));
+    popup->move(
+        header_->mapToGlobal(QPoint(std::max(0, b.right() - popup->width()), header_->height())));
     popup->show();
 }
 
 void GridTableView::setGroupDropTarget(QWidget* target) { header_->setGroupDropTarget(target); }
 
 std::size_t GridTableView::memoryBytes() const {
-    return rows_.memoryBytes() + selected_.capacity() / 8 + columns_.capacity() * sizeof(GridColumn);
+    return rows_.memoryBytes() + selected_.capacity() / 8 +
+           columns_.capacity() * sizeof(GridColumn);
 }
 
 // ---- menus ----
@@ -1220,36 +1246,63 @@ QMenu* GridTableView::headerMenu(int logical) {
     m->setTitle(valid ? "Column " + name : "Columns");
     m->setAccessibleName(m->title());
     const auto& sorts = rows_.sortLevels();
-    const bool sorted = std::any_of(sorts.begin(), sorts.end(), [&](const SortLevel& l) { return l.column == logical; });
+    const bool sorted = std::any_of(sorts.begin(), sorts.end(),
+                                    [&](const SortLevel& l) { return l.column == logical; });
     const auto& groups = rows_.groupLevels();
-    const bool grouped = std::any_of(groups.begin(), groups.end(), [&](const SortLevel& l) { return l.column == logical; });
-    addItem(this, m, "Sort &Ascending", "sortAscending", [this, logical] { setSortLevels({{logical, false}}); }, valid);
-    addItem(this, m, "Sort &Descending", "sortDescending", [this, logical] { setSortLevels({{logical, true}}); }, valid);
-    addItem(this, m, "C&lear Sorting", "clearSorting", [this, logical] { clearSort(logical); }, sorted);
+    const bool grouped = std::any_of(groups.begin(), groups.end(),
+                                     [&](const SortLevel& l) { return l.column == logical; });
+    addItem(
+        this, m, "Sort &Ascending", "sortAscending",
+        [this, logical] {
+            setSortLevels({{logical, false}});
+        },
+        valid);
+    addItem(
+        this, m, "Sort &Descending", "sortDescending",
+        [this, logical] {
+            setSortLevels({{logical, true}});
+        },
+        valid);
+    addItem(
+        this, m, "C&lear Sorting", "clearSorting", [this, logical] { clearSort(logical); }, sorted);
     m->addSeparator();
     if (grouped)
-        addItem(this, m, "Remove from &Grouping", "ungroup", [this, logical] { ungroupColumn(logical); });
+        addItem(this, m, "Remove from &Grouping", "ungroup",
+                [this, logical] { ungroupColumn(logical); });
     else
-        addItem(this, m, "&Group By This Column", "groupBy", [this, logical] { groupByColumn(logical); }, valid);
-    addCheck(this, m, "Group By &Box", "groupByBox", isGroupByBoxVisible(),
-             [this](bool on) { setGroupByBoxVisible(on); })
-        ->setEnabled(groupByBox_ != nullptr);
+        addItem(
+            this, m, "&Group By This Column", "groupBy",
+            [this, logical] { groupByColumn(logical); }, valid);
+    addCheck(this, m, "Group By &Box", "groupByBox", isGroupByBoxVisible(), [this](bool on) {
+        setGroupByBoxVisible(on);
+    })->setEnabled(groupByBox_ != nullptr);
     m->addSeparator();
-    addItem(this, m, "&Filter\u2026", "filter", [this, logical] { openFilterPopup(logical); }, valid && !grouped);
-    addItem(this, m, "Clear F&ilter", "clearFilter",
-            [this, logical] { setColumnFilter(logical, ColumnFilter{}); }, rows_.filters().contains(logical));
+    addItem(
+        this, m, "&Filter\u2026", "filter", [this, logical] { openFilterPopup(logical); },
+        valid && !grouped);
+    addItem(
+        this, m, "Clear F&ilter", "clearFilter",
+        [this, logical] { setColumnFilter(logical, ColumnFilter{}); },
+        rows_.filters().contains(logical));
     m->addSeparator();
-    addItem(this, m, "&Remove This Column", "removeColumn", [this, logical] { setColumnHidden(logical, true); },
-            valid && isColumnVisible(logical) && visibleColumns().size() > 1);
+    addItem(
+        this, m, "&Remove This Column", "removeColumn",
+        [this, logical] { setColumnHidden(logical, true); },
+        valid && isColumnVisible(logical) && visibleColumns().size() > 1);
     addCheck(this, m, "Col&umn Chooser", "columnChooser", chooser_ && chooser_->isVisible(),
              [this](bool on) { setColumnChooserVisible(on); });
     m->addSeparator();
-    addItem(this, m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); }, valid && isColumnVisible(logical));
+    addItem(
+        this, m, "Best Fi&t", "bestFit", [this, logical] { bestFit(logical); },
+        valid && isColumnVisible(logical));
     addItem(this, m, "Best Fit (all &columns)", "bestFitAll", [this] { bestFitAll(); });
     m->addSeparator();
-    addItem(this, m, "&Expand All", "expandAll", [this] { expandAll(); }, !groups.empty());
-    addItem(this, m, "Colla&pse All", "collapseAll", [this] { collapseAll(); }, !groups.empty());
-    addCheck(this, m, "F&ooter", "footer", isFooterVisible(), [this](bool on) { setFooterVisible(on); });
+    addItem(
+        this, m, "&Expand All", "expandAll", [this] { expandAll(); }, !groups.empty());
+    addItem(
+        this, m, "Colla&pse All", "collapseAll", [this] { collapseAll(); }, !groups.empty());
+    addCheck(this, m, "F&ooter", "footer", isFooterVisible(),
+             [this](bool on) { setFooterVisible(on); });
     return m;
 }
 
@@ -1260,13 +1313,22 @@ QMenu* GridTableView::rowsMenu() {
     m->setTitle("Rows");
     m->setAccessibleName("Rows");
     const bool any = rows_.rowCount() > 0;
-    addItem(this, m, "&Copy", "copy", [this] { copySelection(); }, any)->setShortcut(QKeySequence::Copy);
-    addItem(this, m, "Select &All", "selectAll", [this] { selectAll(); }, any)->setShortcut(QKeySequence::SelectAll);
+    addItem(
+        this, m, "&Copy", "copy", [this] { copySelection(); }, any)
+        ->setShortcut(QKeySequence::Copy);
+    addItem(
+        this, m, "Select &All", "selectAll", [this] { selectAll(); }, any)
+        ->setShortcut(QKeySequence::SelectAll);
     m->addSeparator();
-    addItem(this, m, "&Find\u2026", "find", [this] { emit findRequested(); })->setShortcut(QKeySequence::Find);
+    addItem(this, m, "&Find\u2026", "find", [this] {
+        emit findRequested();
+    })->setShortcut(QKeySequence::Find);
     m->addSeparator();
-    addItem(this, m, "Export to &Excel (.xlsx)\u2026", "exportXlsx", [this] { exportToXlsx(); }, loaded_);
-    addItem(this, m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
+    addItem(
+        this, m, "Export to &Excel (.xlsx)\u2026", "exportXlsx", [this] { exportToXlsx(); },
+        loaded_);
+    addItem(
+        this, m, "Export to CS&V\u2026", "exportCsv", [this] { exportToCsv(); }, loaded_);
     m->addSeparator();
     if (!rows_.groupLevels().empty()) {
         addItem(this, m, "E&xpand All", "expandAll", [this] { expandAll(); });
@@ -1280,7 +1342,9 @@ QMenu* GridTableView::rowsMenu() {
     return m;
 }
 
-void GridTableView::showHeaderMenu(int logical, QPoint globalPos) { headerMenu(logical)->popup(globalPos); }
+void GridTableView::showHeaderMenu(int logical, QPoint globalPos) {
+    headerMenu(logical)->popup(globalPos);
+}
 
 void GridTableView::showRowsMenu(QPoint globalPos) { rowsMenu()->popup(globalPos); }
 
@@ -1331,16 +1395,18 @@ QString GridTableView::proposedExportPath(bool xlsx) const {
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    const QString name = exportName_ + '_' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+    const QString name = exportName_ + '_' +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                          (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
     return QDir(folder).filePath(name);
 }
 
 QString GridTableView::askExportPath(bool xlsx) {
-    QString target = xlsx ? QFileDialog::getSaveFileName(this, "Export to Excel", proposedExportPath(true),
-                                                         "Excel workbook (*.xlsx)")
-                          : QFileDialog::getSaveFileName(this, "Export to CSV", proposedExportPath(false),
-                                                         "CSV file (*.csv)");
+    QString target =
+        xlsx ? QFileDialog::getSaveFileName(this, "Export to Excel", proposedExportPath(true),
+                                            "Excel workbook (*.xlsx)")
+             : QFileDialog::getSaveFileName(this, "Export to CSV", proposedExportPath(false),
+                                            "CSV file (*.csv)");
     if (target.isEmpty()) return target;
     const QString extension = xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
     if (!target.endsWith(extension, Qt::CaseInsensitive)) target += extension;
@@ -1369,8 +1435,9 @@ void GridTableView::exportTo(const QString& path, bool xlsx) {
         columns.push_back({c, columns_[c].fieldName, header_->sectionSize(c) / zero});
     // A progress bar with Cancel shows once the export has taken a second.
     const int total = rows_.rowCount();
-    QProgressDialog progress(QString("Exporting %1 rows...").arg(QString::fromStdString(groupDigits(total, regional_))),
-                             "Cancel", 0, total + 1, this);
+    QProgressDialog progress(
+        QString("Exporting %1 rows...").arg(QString::fromStdString(groupDigits(total, regional_))),
+        "Cancel", 0, total + 1, this);
     progress.setObjectName("exportProgress");
     progress.setWindowTitle(xlsx ? "Export to Excel" : "Export to CSV");
     progress.setWindowModality(Qt::WindowModal);
@@ -1383,8 +1450,10 @@ void GridTableView::exportTo(const QString& path, bool xlsx) {
         return !progress.wasCanceled();
     };
     const std::string file = path.toStdString();
-    if (xlsx) exportXlsx(rows_, columns, file, step);
-    else exportCsv(rows_, columns, file, step);
+    if (xlsx)
+        exportXlsx(rows_, columns, file, step);
+    else
+        exportCsv(rows_, columns, file, step);
     progress.close();
 }
 
@@ -1419,7 +1488,8 @@ void GridTableView::mousePressEvent(QMouseEvent* event) {
 
 void GridTableView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
-        int i = displayIndexAt(std::clamp(event->position().toPoint().y(), 0, viewport()->height() - 1));
+        int i = displayIndexAt(
+            std::clamp(event->position().toPoint().y(), 0, viewport()->height() - 1));
         if (i >= 0 && i != current_) moveCurrentTo(i, Qt::ShiftModifier);
     }
 }
@@ -1467,14 +1537,17 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_F3) {
-        if (mods & Qt::ShiftModifier) findPrevious();
-        else findNext();
+        if (mods & Qt::ShiftModifier)
+            findPrevious();
+        else
+            findNext();
         return;
     }
     if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (mods & Qt::ShiftModifier))) {
-        QRect r = current_ >= 0 ? QRect(cellsLeft(), (current_ - verticalScrollBar()->value()) * rowHeight_,
-                                        40, rowHeight_)
-                                : QRect(cellsLeft(), 0, 40, rowHeight_);
+        QRect r = current_ >= 0
+                      ? QRect(cellsLeft(), (current_ - verticalScrollBar()->value()) * rowHeight_,
+                              40, rowHeight_)
+                      : QRect(cellsLeft(), 0, 40, rowHeight_);
         showRowsMenu(viewport()->mapToGlobal(r.bottomLeft()));
         return;
     }
@@ -1503,7 +1576,8 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
         if ((mods & Qt::ControlModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
             const int n = rows_.rowCount(), p = rows_.positionAt(current_);
             const bool down = key == Qt::Key_Down;
-            const int found = incFinder_.find(down ? (p + 1) % n : (p <= 0 ? n - 1 : p - 1), !down, true);
+            const int found =
+                incFinder_.find(down ? (p + 1) % n : (p <= 0 ? n - 1 : p - 1), !down, true);
             if (found >= 0) setCurrentPosition(found);
             return;
         }
@@ -1519,40 +1593,61 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
     if (!incText_.isEmpty()) incrementalSearch(QString());
     Qt::KeyboardModifiers shift = mods & Qt::ShiftModifier;
     switch (key) {
-        case Qt::Key_Up: moveCurrentTo(std::max(0, cur - 1), shift); break;
-        case Qt::Key_Down: moveCurrentTo(std::min(count - 1, cur + 1), shift); break;
-        case Qt::Key_PageUp: moveCurrentTo(std::max(0, cur - pageRows()), shift); break;
-        case Qt::Key_PageDown: moveCurrentTo(std::min(count - 1, cur + pageRows()), shift); break;
-        case Qt::Key_Home: moveCurrentTo(0, shift); break;
-        case Qt::Key_End: moveCurrentTo(count - 1, shift); break;
+        case Qt::Key_Up:
+            moveCurrentTo(std::max(0, cur - 1), shift);
+            break;
+        case Qt::Key_Down:
+            moveCurrentTo(std::min(count - 1, cur + 1), shift);
+            break;
+        case Qt::Key_PageUp:
+            moveCurrentTo(std::max(0, cur - pageRows()), shift);
+            break;
+        case Qt::Key_PageDown:
+            moveCurrentTo(std::min(count - 1, cur + pageRows()), shift);
+            break;
+        case Qt::Key_Home:
+            moveCurrentTo(0, shift);
+            break;
+        case Qt::Key_End:
+            moveCurrentTo(count - 1, shift);
+            break;
         case Qt::Key_Right:
         case Qt::Key_Plus:
-            if (it.group) setGroupExpanded(cur, true);
-            else moveFocusedColumn(1);
+            if (it.group)
+                setGroupExpanded(cur, true);
+            else
+                moveFocusedColumn(1);
             break;
         case Qt::Key_Left:
         case Qt::Key_Minus:
-            if (it.group) setGroupExpanded(cur, false);
-            else moveFocusedColumn(-1);
+            if (it.group)
+                setGroupExpanded(cur, false);
+            else
+                moveFocusedColumn(-1);
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (it.group) setGroupExpanded(cur, !rows_.group(it.index).expanded);
-            else QAbstractScrollArea::keyPressEvent(event);
+            if (it.group)
+                setGroupExpanded(cur, !rows_.group(it.index).expanded);
+            else
+                QAbstractScrollArea::keyPressEvent(event);
             break;
         case Qt::Key_Space:
             // Ctrl+Space adds the current row to the selection or takes it out.
-            if (mods & Qt::ControlModifier) moveCurrentTo(cur, Qt::ControlModifier);
-            else if (it.group) setGroupExpanded(cur, !rows_.group(it.index).expanded);
+            if (mods & Qt::ControlModifier)
+                moveCurrentTo(cur, Qt::ControlModifier);
+            else if (it.group)
+                setGroupExpanded(cur, !rows_.group(it.index).expanded);
             break;
-        default: QAbstractScrollArea::keyPressEvent(event);
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
 void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        QRect r(cellsLeft(), std::max(0, (current_ - verticalScrollBar()->value()) * rowHeight_), 40,
-                rowHeight_);
+        QRect r(cellsLeft(), std::max(0, (current_ - verticalScrollBar()->value()) * rowHeight_),
+                40, rowHeight_);
         showRowsMenu(viewport()->mapToGlobal(r.bottomLeft()));
     } else {
         showRowsMenu(event->globalPos());

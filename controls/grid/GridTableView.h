@@ -2,7 +2,6 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +29,7 @@ class GridColumnChooser;
 // row numbers and never change the data or ask the server again.
 class GridTableView : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     static constexpr int kIndicatorWidth = 12;
     static constexpr int kGroupIndent = 18;
     static constexpr int kDefaultColumnWidth = 64;
@@ -200,16 +199,16 @@ public:
     // Adds a display row to the selection or takes it out (a group row: its rows).
     void selectDisplayRow(int displayIndex, bool select);
 
-signals:
+  signals:
     void currentChanged();
-    void rowsChanged();  // new data, sort, filter, grouping or expansion
+    void rowsChanged();     // new data, sort, filter, grouping or expansion
     void columnsChanged();  // a column hidden, shown or moved
     void selectionChanged();
     void focusedColumnChanged();
     void findRequested();  // Ctrl+F
     void findChanged();    // the find text, its matches or the current match
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -223,7 +222,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
     void rebind();
     void applyWidths();
     void afterRowsChanged(int keepRow);
@@ -268,8 +267,8 @@ private:
     bool loaded_ = false;
     int rowHeight_ = 18;
     int current_ = -1;
-    int anchor_ = -1;  // display index where a Shift selection starts
-    std::vector<bool> selected_;  // by result row
+    int anchor_ = -1;                 // display index where a Shift selection starts
+    std::vector<bool> selected_;      // by result row
     mutable int selectedCount_ = -1;  // -1: count again
     bool settingWidths_ = false;
     std::vector<bool> hidden_;  // by the user, by column

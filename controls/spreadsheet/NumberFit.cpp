@@ -1,12 +1,12 @@
 #include "controls/spreadsheet/NumberFit.h"
 
-#include "common/NumberText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/NumberText.h"
 
 namespace vantrel::spreadsheet {
 namespace {

@@ -51,7 +51,8 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setClipRect(opt.rect);
     painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(opt.rect.adjusted(textMargin, 0, -textMargin, 0),
                       static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, text);
     painter->restore();

@@ -90,8 +90,8 @@ bool SheetTableView::wouldEdit(EditTrigger trigger, QEvent* event) const {
     if (trigger == AllEditTriggers) return true;  // an editor asked for by the program
     if (state() == EditingState || !(editTriggers() & trigger)) return false;
     if (trigger == AnyKeyPressed) {
-        auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)
-                                                               : nullptr;
+        auto* key =
+            event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
         if (!key || key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTableView>
-
 #include <functional>
 
 namespace vantrel::spreadsheet {
@@ -16,7 +15,7 @@ namespace vantrel::spreadsheet {
 // ends.
 class SheetTableView : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit SheetTableView(QWidget* parent = nullptr);
 
     // Called before an editor opens on index; false keeps the cell closed.
@@ -25,7 +24,7 @@ public:
     // The last cell of the used range, where Ctrl+End goes.
     void setLastUsedCell(std::function<QModelIndex()> lastUsed) { lastUsed_ = std::move(lastUsed); }
 
-signals:
+  signals:
     void clearRequested();
     void copyRequested();
     void pasteRequested();
@@ -34,14 +33,14 @@ signals:
     // Ctrl+PageUp (not wrapping).
     void sheetStepRequested(int step, bool wrap);
 
-protected:
+  protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
-private:
+  private:
     bool wouldEdit(EditTrigger trigger, QEvent* event) const;
     std::function<bool(const QModelIndex&)> guard_;
     std::function<QModelIndex()> lastUsed_;

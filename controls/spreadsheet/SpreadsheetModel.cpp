@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QColor>
-
 #include <algorithm>
 
 #include "serial/workbook/Workbook.h"
@@ -97,50 +96,51 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
     if (!wb_ || !index.isValid()) return {};
     const int row = index.row(), column = index.column();
     switch (role) {
-    case Qt::DisplayRole: {
-        std::string scratch;
-        return QString::fromUtf8(wb_->cellText(sheet_, row, column, settings_, scratch));
-    }
-    case Qt::EditRole:
-        if (wb_->cellKind(sheet_, row, column) == CellKind::Formula)
-            return QString::fromStdString("=" + wb_->formulaText(sheet_, row, column));
-        return data(index, Qt::DisplayRole);
-    case Qt::TextAlignmentRole: {
-        // Numbers lean right, everything else left, as in any spreadsheet.
-        const CellKind kind = wb_->cellKind(sheet_, row, column);
-        const bool number =
-            kind == CellKind::Number ||
-            (kind == CellKind::Formula && !wb_->showFormulas(sheet_) &&
-             wb_->cellValue(sheet_, row, column).type == Value::Type::Number);
-        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
-    }
-    case Qt::BackgroundRole: {
-        // The cell's fill from its style.
-        const std::uint32_t fill = wb_->cellFill(sheet_, row, column);
-        if (!fill) return {};
-        return QBrush(QColor::fromRgba(fill));
-    }
-    case GeneralNumberRole:
-    case DateTimeNumberRole: {
-        // A number cell shows its date or time format when it has one (a date only within
-        // the range of dates); a formula's number is always in general form.
-        const CellKind kind = wb_->cellKind(sheet_, row, column);
-        if (kind != CellKind::Number && (kind != CellKind::Formula || wb_->showFormulas(sheet_)))
-            return {};
-        const Value value = wb_->cellValue(sheet_, row, column);
-        if (value.type != Value::Type::Number) return {};
-        bool dateTime = false;
-        if (kind == CellKind::Number) {
-            const NumberClass shownAs = wb_->numberClass(sheet_, row, column);
-            dateTime = shownAs == NumberClass::TimeOnly ||
-                       (shownAs == NumberClass::Date && value.number >= 0 &&
-                        value.number <= 2958465.99999);
+        case Qt::DisplayRole: {
+            std::string scratch;
+            return QString::fromUtf8(wb_->cellText(sheet_, row, column, settings_, scratch));
         }
-        if (role == DateTimeNumberRole) return dateTime ? QVariant(true) : QVariant();
-        return dateTime ? QVariant() : QVariant(value.number);
-    }
-    default:
-        return {};
+        case Qt::EditRole:
+            if (wb_->cellKind(sheet_, row, column) == CellKind::Formula)
+                return QString::fromStdString("=" + wb_->formulaText(sheet_, row, column));
+            return data(index, Qt::DisplayRole);
+        case Qt::TextAlignmentRole: {
+            // Numbers lean right, everything else left, as in any spreadsheet.
+            const CellKind kind = wb_->cellKind(sheet_, row, column);
+            const bool number = kind == CellKind::Number ||
+                                (kind == CellKind::Formula && !wb_->showFormulas(sheet_) &&
+                                 wb_->cellValue(sheet_, row, column).type == Value::Type::Number);
+            return QVariant::fromValue(Qt::AlignVCenter |
+                                       (number ? Qt::AlignRight : Qt::AlignLeft));
+        }
+        case Qt::BackgroundRole: {
+            // The cell's fill from its style.
+            const std::uint32_t fill = wb_->cellFill(sheet_, row, column);
+            if (!fill) return {};
+            return QBrush(QColor::fromRgba(fill));
+        }
+        case GeneralNumberRole:
+        case DateTimeNumberRole: {
+            // A number cell shows its date or time format when it has one (a date only within
+            // the range of dates); a formula's number is always in general form.
+            const CellKind kind = wb_->cellKind(sheet_, row, column);
+            if (kind != CellKind::Number &&
+                (kind != CellKind::Formula || wb_->showFormulas(sheet_)))
+                return {};
+            const Value value = wb_->cellValue(sheet_, row, column);
+            if (value.type != Value::Type::Number) return {};
+            bool dateTime = false;
+            if (kind == CellKind::Number) {
+                const NumberClass shownAs = wb_->numberClass(sheet_, row, column);
+                dateTime = shownAs == NumberClass::TimeOnly ||
+                           (shownAs == NumberClass::Date && value.number >= 0 &&
+                            value.number <= 2958465.99999);
+            }
+            if (role == DateTimeNumberRole) return dateTime ? QVariant(true) : QVariant();
+            return dateTime ? QVariant() : QVariant(value.number);
+        }
+        default:
+            return {};
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-
 #include <functional>
 
 #include "common/RegionalSettings.h"
@@ -18,7 +17,7 @@ namespace vantrel::spreadsheet {
 // (1 048 576 rows by 16 384 columns).
 class SpreadsheetModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int maxRows = 1048576;
     static constexpr int maxColumns = 16384;
 
@@ -66,7 +65,7 @@ public:
     // "A", "B", ... "Z", "AA", ... "XFD".
     static QString columnName(int column);
 
-private:
+  private:
     // The row and column counts the reach gives for the sheet as it is now.
     int wantedRows() const;
     int wantedColumns() const;

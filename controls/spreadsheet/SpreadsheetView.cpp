@@ -7,10 +7,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
-
 #include <functional>
 #include <utility>
 #include <vector>
@@ -76,19 +74,18 @@ SpreadsheetView::SpreadsheetView(QWidget* parent)
 
     model_->setInputHandler(
         [this](int row, int column, const QString& text) { return enterText(row, column, text); });
-    table_->setEditGuard(
-        [this](const QModelIndex& index) { return cellEditable(index.row(), index.column(), true); });
+    table_->setEditGuard([this](const QModelIndex& index) {
+        return cellEditable(index.row(), index.column(), true);
+    });
 
     ui::connectGuarded(tabs_, &QTabBar::currentChanged, this,
                        [this](int tab) { onTabChanged(tab); });
-    ui::connectGuarded(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
-                       [this](int section, int, int size) {
-                           onSectionResized(Qt::Horizontal, section, size);
-                       });
-    ui::connectGuarded(table_->verticalHeader(), &QHeaderView::sectionResized, this,
-                       [this](int section, int, int size) {
-                           onSectionResized(Qt::Vertical, section, size);
-                       });
+    ui::connectGuarded(
+        table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this](int section, int, int size) { onSectionResized(Qt::Horizontal, section, size); });
+    ui::connectGuarded(
+        table_->verticalHeader(), &QHeaderView::sectionResized, this,
+        [this](int section, int, int size) { onSectionResized(Qt::Vertical, section, size); });
     ui::connectGuarded(table_, &SheetTableView::copyRequested, this, [this] { copySelection(); });
     ui::connectGuarded(table_, &SheetTableView::pasteRequested, this, [this] { pasteClipboard(); });
     ui::connectGuarded(table_, &SheetTableView::clearRequested, this, [this] { clearSelection(); });
@@ -349,7 +346,8 @@ bool SpreadsheetView::pasteText(int row, int column, const QString& text) {
     const int rows = std::min(static_cast<int>(cells.size()), SpreadsheetModel::maxRows - row);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cells[static_cast<std::size_t>(r)].size(); ++c)
-            if (!cellEditable(row + r, column + c, false)) return cellEditable(row + r, column + c, true);
+            if (!cellEditable(row + r, column + c, false))
+                return cellEditable(row + r, column + c, true);
     return change(
         [&] {
             for (int r = 0; r < rows; ++r) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ class SpreadsheetModel;
 // It is one stop in its window's Tab order (the cells; see SheetTableView for the keys).
 class SpreadsheetView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SpreadsheetView(QWidget* parent = nullptr);
     ~SpreadsheetView() override;
 
@@ -78,10 +77,10 @@ public:
     static int rowPixels(double points);
     static double rowPoints(int pixels);
 
-signals:
+  signals:
     void activeSheetChanged(int sheet);
 
-private:
+  private:
     template <class Change>
     bool change(Change&& apply, bool structural);
     bool cellEditable(int row, int column, bool tell);

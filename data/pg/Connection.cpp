@@ -1,16 +1,15 @@
 #include "data/pg/Connection.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <string.h>  // explicit_bzero
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "data/pg/Messages.h"
 
@@ -25,9 +24,12 @@ constexpr const char* noFile = "/dev/null/none";
 
 const char* sslModeName(SslMode mode) {
     switch (mode) {
-    case SslMode::Prefer: return "prefer";
-    case SslMode::VerifyFull: return "verify-full";
-    case SslMode::Require: break;
+        case SslMode::Prefer:
+            return "prefer";
+        case SslMode::VerifyFull:
+            return "verify-full";
+        case SslMode::Require:
+            break;
     }
     return "require";
 }
@@ -45,7 +47,7 @@ struct ForgetPassword {
 }  // namespace
 
 class Connection::Use {
-public:
+  public:
     explicit Use(Connection& c) : c_(c) { ++c_.users_; }
     ~Use() {
         if (--c_.users_ == 0 && c_.disconnectedMode_) c_.close();
@@ -53,7 +55,7 @@ public:
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
-private:
+  private:
     Connection& c_;
 };
 
@@ -192,11 +194,11 @@ void Connection::connect(Waiter& waiter) {
             socket = current;
             deadline = Clock::now() + std::chrono::seconds(connectSeconds);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        Waiter::Wake wake = left.count() > 0
-                                ? waiter.wait(socket, status == PGRES_POLLING_READING,
-                                              status == PGRES_POLLING_WRITING, left)
-                                : Waiter::Wake::Timeout;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        Waiter::Wake wake = left.count() > 0 ? waiter.wait(socket, status == PGRES_POLLING_READING,
+                                                           status == PGRES_POLLING_WRITING, left)
+                                             : Waiter::Wake::Timeout;
         if (wake == Waiter::Wake::Stop) throw ConnectError(connectCanceledMessage);
         if (wake == Waiter::Wake::Timeout && Clock::now() >= deadline)
             throw ConnectError("connection to server at \"" + s.host + "\", port " + port +
@@ -209,7 +211,8 @@ void Connection::connect(Waiter& waiter) {
     PQsetErrorContextVisibility(conn.get(), PQSHOW_CONTEXT_NEVER);
     // Notices (a function's RAISE NOTICE, the server's goodbye to an idle session) have no
     // place in the program; libpq would print them on the standard error.
-    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char*) {}, nullptr);
     conn_ = std::move(conn);
 }
 
@@ -261,7 +264,7 @@ namespace {
 // process (PQcancel is safe there: it uses only plain socket calls), so the program goes on
 // waiting for the statement and is never held by the request itself.
 class CancelRequest {
-public:
+  public:
     CancelRequest() = default;
     CancelRequest(const CancelRequest&) = delete;
     CancelRequest& operator=(const CancelRequest&) = delete;
@@ -289,7 +292,7 @@ public:
         if (pid > 0) child_ = pid;
     }
 
-private:
+  private:
     bool sent_ = false;
     pid_t child_ = -1;
 };

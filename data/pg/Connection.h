@@ -49,14 +49,14 @@ struct ConnectionSettings {
 // The connection could not be established (server unreachable, TLS refused, authentication
 // failed...). Failures after connecting are plain vantrel::Error.
 class ConnectError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // The connection was lost while a statement was under way, or was given up after the user
 // stopped a statement and the server did not confirm the stop in time.
 class LinkLostError : public Error {
-public:
+  public:
     LinkLostError(const std::string& message, bool requestDelivered, bool stopped = false)
         : Error(message), requestDelivered_(requestDelivered), stopped_(stopped) {}
     // The whole statement had been sent before the link was lost, so the server may have run
@@ -66,7 +66,7 @@ public:
     // The program gave the link up itself, after the user stopped the statement.
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     bool requestDelivered_;
     bool stopped_;
 };
@@ -91,7 +91,7 @@ struct CallOptions {
 // once that statement has fetched all its rows and no other statement is still using it.
 // Fetched rows live in pg::Result and stay readable while the connection is closed.
 class Connection {
-public:
+  public:
     Connection() = default;
     explicit Connection(ConnectionSettings settings, bool disconnectedMode = false);
     Connection(const Connection&) = delete;
@@ -132,7 +132,7 @@ public:
     // How long a stopped statement waits for the server to confirm the stop.
     static constexpr std::chrono::milliseconds cancelGrace{3000};
 
-private:
+  private:
     struct Finish {
         void operator()(PGconn* c) const { PQfinish(c); }
     };

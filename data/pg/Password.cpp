@@ -1,7 +1,8 @@
 #include "data/pg/Password.h"
 
-#include <random>
 #include <string.h>  // explicit_bzero
+
+#include <random>
 
 namespace vantrel::pg {
 namespace {
@@ -21,7 +22,8 @@ Password::Password(std::string_view plain) : encoded_(plain.size()), key_(plain.
     }
 }
 
-Password Password::fromEncoded(const unsigned char* encoded, const unsigned char* key, std::size_t size) {
+Password Password::fromEncoded(const unsigned char* encoded, const unsigned char* key,
+                               std::size_t size) {
     Password p;
     p.encoded_.assign(encoded, encoded + size);
     p.key_.assign(key, key + size);
@@ -61,7 +63,8 @@ bool Password::operator==(const Password& other) const {
     if (size() != other.size()) return false;
     unsigned char difference = 0;
     for (std::size_t i = 0; i < size(); ++i)
-        difference |= static_cast<unsigned char>((encoded_[i] ^ key_[i]) ^ (other.encoded_[i] ^ other.key_[i]));
+        difference |= static_cast<unsigned char>((encoded_[i] ^ key_[i]) ^
+                                                 (other.encoded_[i] ^ other.key_[i]));
     return difference == 0;
 }
 

@@ -11,14 +11,15 @@ namespace vantrel::pg {
 // same length, and the plain text is written out only where a connection is being made (into
 // a buffer the caller wipes with wipe() as soon as libpq has taken it).
 class Password {
-public:
+  public:
     Password() = default;
     // Encodes a plain password with a random key (tests, tools).
     Password(std::string_view plain);  // NOLINT: implicit, as a plain text setting
-    Password(const char* plain) : Password(std::string_view(plain)) {}  // NOLINT
+    Password(const char* plain) : Password(std::string_view(plain)) {}         // NOLINT
     Password(const std::string& plain) : Password(std::string_view(plain)) {}  // NOLINT
     // Takes a password already encoded: plain[i] = encoded[i] ^ key[i]. Both are copied.
-    static Password fromEncoded(const unsigned char* encoded, const unsigned char* key, std::size_t size);
+    static Password fromEncoded(const unsigned char* encoded, const unsigned char* key,
+                                std::size_t size);
 
     Password(const Password&) = default;
     Password& operator=(const Password&) = default;
@@ -36,7 +37,7 @@ public:
     // Same plain text (compared byte by byte, never decoded as a whole).
     bool operator==(const Password& other) const;
 
-private:
+  private:
     std::vector<unsigned char> encoded_;
     std::vector<unsigned char> key_;
 };

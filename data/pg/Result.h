@@ -20,7 +20,7 @@ inline constexpr Oid Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int
 // A fetched result set, shared by copies. Values are read in place from libpq's buffers
 // (text format); nothing is copied out up front.
 class Result {
-public:
+  public:
     Result() = default;
     // Takes ownership of res (may be null for "no result").
     explicit Result(PGresult* res) : res_(res, PQclear) {}
@@ -60,7 +60,7 @@ public:
     }
     const PGresult* raw() const { return res_.get(); }
 
-private:
+  private:
     std::shared_ptr<PGresult> res_;
 };
 

@@ -16,7 +16,7 @@ namespace vantrel::pg {
 // (matched without regard to case) and always sent as bound text values, never spliced into
 // the SQL. Opening fetches every row; the current row is the first row.
 class Statement {
-public:
+  public:
     Statement(Connection& connection, std::string name, std::string sql,
               std::vector<DeclaredColumn> declaredColumns = {});
 
@@ -66,7 +66,7 @@ public:
     // server works. Not for read-only statements.
     void executeDroppingValues();
 
-private:
+  private:
     Result run(bool dropValuesOnceSent = false);
     std::size_t paramIndexOrThrow(std::string_view name) const;
     int columnIndexOrThrow(std::string_view column) const;

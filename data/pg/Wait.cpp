@@ -13,7 +13,8 @@ thread_local std::string currentActivity;
 
 }  // namespace
 
-Waiter::Wake PollWaiter::wait(int socket, bool read, bool write, std::chrono::milliseconds timeout) {
+Waiter::Wake PollWaiter::wait(int socket, bool read, bool write,
+                              std::chrono::milliseconds timeout) {
     pollfd fd{};
     fd.fd = socket;
     fd.events = static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0));

@@ -11,7 +11,7 @@ namespace vantrel::pg {
 // application a local event loop that repaints, discards user input, shows what is being done
 // and lets the user stop), so that this layer stays free of any user interface.
 class Waiter {
-public:
+  public:
     enum class Wake {
         Ready,    // the socket is ready (or may be: libpq is asked again)
         Timeout,  // the time limit passed first
@@ -32,7 +32,7 @@ public:
 
 // Waits with poll(); the user cannot stop it.
 class PollWaiter : public Waiter {
-public:
+  public:
     Wake wait(int socket, bool read, bool write, std::chrono::milliseconds timeout) override;
 };
 
@@ -46,7 +46,7 @@ void setWaiter(Waiter* w);
 // What the program is doing while a statement runs, shown by the waiter; set by a window for
 // the length of its call, as an RAII scope. Without one, the statement's own name is shown.
 class Activity {
-public:
+  public:
     explicit Activity(std::string what);
     ~Activity();
     Activity(const Activity&) = delete;
@@ -55,20 +55,20 @@ public:
     // The innermost activity, or empty text when there is none.
     static const std::string& current();
 
-private:
+  private:
     std::string previous_;
 };
 
 // Brackets one call with the waiter's begin and end, exception-safe.
 class WaitScope {
-public:
+  public:
     explicit WaitScope(const std::string& what) : w_(pg::waiter()) { w_.begin(what); }
     ~WaitScope() { w_.end(); }
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
     Waiter& waiter() const { return w_; }
 
-private:
+  private:
     Waiter& w_;
 };
 

@@ -7,7 +7,7 @@ namespace vantrel::workbook {
 
 // A stream of bytes read in pieces.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Reads up to capacity bytes into buffer; 0 only at the end of the stream.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;

@@ -1,9 +1,10 @@
 #include "serial/workbook/CellText.h"
-#include "common/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "common/NumberText.h"
 
 namespace vantrel::workbook {
 namespace {

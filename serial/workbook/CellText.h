@@ -9,7 +9,7 @@ namespace vantrel::workbook {
 
 // The text forms of numbers a cell can show.
 class CellText {
-public:
+  public:
     // A number in general form: rounded to 15 significant digits, plain when
     // 0.0001 <= |v| < 10^15 (or v is 0), otherwise scientific (1E15, 1.5E-6, 5E-5).
     static void appendNumber(std::string& out, double value, std::string_view decimalSeparator);
@@ -21,8 +21,8 @@ public:
     // The value's fraction of a day in the long time format.
     static void appendTimeOfDay(std::string& out, double value, const RegionalSettings& rs);
     // Writes pattern with the pattern letters of RegionalSettings replaced by the fields.
-    static void appendPattern(std::string& out, std::string_view pattern, long long year,
-                              int month, int day, int hour, int minute, int second,
+    static void appendPattern(std::string& out, std::string_view pattern, long long year, int month,
+                              int day, int hour, int minute, int second,
                               const RegionalSettings& rs);
 };
 

@@ -10,7 +10,7 @@ enum class NumberClass : std::uint8_t { General, Date, TimeOnly };
 
 // Classifies number formats by their date and time parts.
 class NumberFormatClassifier {
-public:
+  public:
     // Built-in formats: 14-17 and 22 are dates, 18-21 and 45-47 times, the rest general.
     static NumberClass builtin(int id);
     // A custom format code: Date when it has a date part (y, d, m as month), TimeOnly when it

@@ -22,7 +22,7 @@ template <typename T, unsigned PageBits = kPageBits>
 class PagedArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     static constexpr std::size_t kPageSize = std::size_t{1} << PageBits;
 
     PagedArray() = default;
@@ -81,7 +81,7 @@ public:
     }
     std::size_t memoryBytes() const { return pages_.size() * kPageSize * sizeof(T); }
 
-private:
+  private:
     struct PageDeleter {
         void operator()(T* p) const { ::operator delete(p); }
     };

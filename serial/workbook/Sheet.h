@@ -55,7 +55,7 @@ struct ColumnRange {
 // A sheet: its name and view settings and a sparse table kept as the existing rows in
 // increasing order plus one array of their cells, each row's cells in increasing column order.
 class Sheet {
-public:
+  public:
     std::string name;
     bool visible = true;
     bool tabSelected = false;
@@ -64,7 +64,7 @@ public:
     double defaultColumnWidth = 8.43;
     double defaultRowHeight = 15;
     std::vector<ColumnRange> columns;  // in increasing order, not overlapping
-    int columnCount = 0;  // last existing column + 1
+    int columnCount = 0;               // last existing column + 1
 
     std::vector<Row> rows;
     PagedArray<Cell> cells;

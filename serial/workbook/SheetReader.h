@@ -19,8 +19,8 @@ namespace vantrel::workbook {
 class SheetReader {
   public:
     // With scan false the token loop reads every element (to compare the two ways).
-    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet,
-                XmlReader& xml, bool scan = true)
+    SheetReader(LoadState& state, int index, const std::string& part, Sheet& sheet, XmlReader& xml,
+                bool scan = true)
         : state_(state), index_(index), part_(part), sheet_(sheet), xml_(xml), scan_(scan) {}
 
     void run();

@@ -42,7 +42,7 @@ class StringPool {
     // A text longer than this gets a block of its own, so that no block is left mostly empty.
     static constexpr std::size_t kOwnBlock = kBlockSize / 8;
     std::vector<std::vector<char>> blocks_;
-    std::size_t current_ = 0;  // the block shorter texts go to, when blocks_ is not empty
+    std::size_t current_ = 0;            // the block shorter texts go to, when blocks_ is not empty
     PagedArray<std::uint64_t> refs_;     // block << 32 | offset of a 4-byte length and the text
     std::vector<std::uint64_t> intern_;  // open addressing: hash << 32 | id + 1, 0 = free
     struct Recent {

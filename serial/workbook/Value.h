@@ -18,16 +18,36 @@ bool parseErrorLiteral(std::string_view text, ErrorValue& out);
 struct Value {
     enum class Type : std::uint8_t { None, Number, Text, Boolean, Error };
     Type type = Type::None;
-    double number = 0;  // Number
-    bool boolean = false;  // Boolean
+    double number = 0;                    // Number
+    bool boolean = false;                 // Boolean
     ErrorValue error = ErrorValue::Null;  // Error
-    std::string text;  // Text
+    std::string text;                     // Text
 
     static Value none() { return {}; }
-    static Value ofNumber(double d) { Value v; v.type = Type::Number; v.number = d; return v; }
-    static Value ofText(std::string s) { Value v; v.type = Type::Text; v.text = std::move(s); return v; }
-    static Value ofBoolean(bool b) { Value v; v.type = Type::Boolean; v.boolean = b; return v; }
-    static Value ofError(ErrorValue e) { Value v; v.type = Type::Error; v.error = e; return v; }
+    static Value ofNumber(double d) {
+        Value v;
+        v.type = Type::Number;
+        v.number = d;
+        return v;
+    }
+    static Value ofText(std::string s) {
+        Value v;
+        v.type = Type::Text;
+        v.text = std::move(s);
+        return v;
+    }
+    static Value ofBoolean(bool b) {
+        Value v;
+        v.type = Type::Boolean;
+        v.boolean = b;
+        return v;
+    }
+    static Value ofError(ErrorValue e) {
+        Value v;
+        v.type = Type::Error;
+        v.error = e;
+        return v;
+    }
     bool operator==(const Value&) const = default;
 };
 

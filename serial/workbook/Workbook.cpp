@@ -78,12 +78,18 @@ CellKind Workbook::cellKind(int s, int row, int column) const {
     const Cell* c = findCell(s, row, column);
     if (!c) return CellKind::Absent;
     switch (c->type) {
-    case Cell::Type::Blank: return CellKind::Blank;
-    case Cell::Type::Number: return CellKind::Number;
-    case Cell::Type::Text: return CellKind::Text;
-    case Cell::Type::Boolean: return CellKind::Boolean;
-    case Cell::Type::Error: return CellKind::Error;
-    default: return CellKind::Formula;
+        case Cell::Type::Blank:
+            return CellKind::Blank;
+        case Cell::Type::Number:
+            return CellKind::Number;
+        case Cell::Type::Text:
+            return CellKind::Text;
+        case Cell::Type::Boolean:
+            return CellKind::Boolean;
+        case Cell::Type::Error:
+            return CellKind::Error;
+        default:
+            return CellKind::Formula;
     }
 }
 
@@ -104,35 +110,44 @@ std::string_view Workbook::cellText(int s, const Cell& cell, const RegionalSetti
     const Cell* c = &cell;
     out.clear();
     switch (c->type) {
-    case Cell::Type::Blank: return {};
-    case Cell::Type::Text: return strings_.get(c->id());
-    case Cell::Type::Boolean: return c->payload ? "TRUE" : "FALSE";
-    case Cell::Type::Error:
-        return errorLiteral(static_cast<ErrorValue>(std::min<std::uint64_t>(c->payload, 6)));
-    case Cell::Type::Number: {
-        double v = c->number();
-        NumberClass cls = styleOf(*c).numberClass;
-        if (cls == NumberClass::TimeOnly)
-            CellText::appendTimeOfDay(out, v, rs);
-        else if (cls != NumberClass::Date || !CellText::appendDateTime(out, v, date1904_, rs))
-            CellText::appendNumber(out, v, rs.decimalSeparator);
-        return out;
-    }
-    case Cell::Type::Formula:
-    case Cell::Type::ArrayFormula: {
-        if (sheet(s).showFormulas) {
-            out = "=" + engine_.text(c->id());
+        case Cell::Type::Blank:
+            return {};
+        case Cell::Type::Text:
+            return strings_.get(c->id());
+        case Cell::Type::Boolean:
+            return c->payload ? "TRUE" : "FALSE";
+        case Cell::Type::Error:
+            return errorLiteral(static_cast<ErrorValue>(std::min<std::uint64_t>(c->payload, 6)));
+        case Cell::Type::Number: {
+            double v = c->number();
+            NumberClass cls = styleOf(*c).numberClass;
+            if (cls == NumberClass::TimeOnly)
+                CellText::appendTimeOfDay(out, v, rs);
+            else if (cls != NumberClass::Date || !CellText::appendDateTime(out, v, date1904_, rs))
+                CellText::appendNumber(out, v, rs.decimalSeparator);
             return out;
         }
-        const Value& r = engine_.result(c->id());
-        switch (r.type) {
-        case Value::Type::None: return "0";
-        case Value::Type::Number: CellText::appendNumber(out, r.number, rs.decimalSeparator); return out;
-        case Value::Type::Text: return r.text;
-        case Value::Type::Boolean: return r.boolean ? rs.trueText : rs.falseText;
-        case Value::Type::Error: return errorLiteral(r.error);
+        case Cell::Type::Formula:
+        case Cell::Type::ArrayFormula: {
+            if (sheet(s).showFormulas) {
+                out = "=" + engine_.text(c->id());
+                return out;
+            }
+            const Value& r = engine_.result(c->id());
+            switch (r.type) {
+                case Value::Type::None:
+                    return "0";
+                case Value::Type::Number:
+                    CellText::appendNumber(out, r.number, rs.decimalSeparator);
+                    return out;
+                case Value::Type::Text:
+                    return r.text;
+                case Value::Type::Boolean:
+                    return r.boolean ? rs.trueText : rs.falseText;
+                case Value::Type::Error:
+                    return errorLiteral(r.error);
+            }
         }
-    }
     }
     return {};
 }
@@ -141,17 +156,21 @@ Value Workbook::cellValue(int s, int row, int column) const {
     const Cell* c = findCell(s, row, column);
     if (!c) return Value::none();
     switch (c->type) {
-    case Cell::Type::Blank: return Value::none();
-    case Cell::Type::Number: return Value::ofNumber(c->number());
-    case Cell::Type::Text: return Value::ofText(std::string(strings_.get(c->id())));
-    case Cell::Type::Boolean: return Value::ofBoolean(c->payload != 0);
-    case Cell::Type::Error:
-        return Value::ofError(static_cast<ErrorValue>(std::min<std::uint64_t>(c->payload, 6)));
-    default: {
-        // A formula without a result is a 0 to everything but its own cell's text.
-        const Value& r = engine_.result(c->id());
-        return r.type == Value::Type::None ? Value::ofNumber(0) : r;
-    }
+        case Cell::Type::Blank:
+            return Value::none();
+        case Cell::Type::Number:
+            return Value::ofNumber(c->number());
+        case Cell::Type::Text:
+            return Value::ofText(std::string(strings_.get(c->id())));
+        case Cell::Type::Boolean:
+            return Value::ofBoolean(c->payload != 0);
+        case Cell::Type::Error:
+            return Value::ofError(static_cast<ErrorValue>(std::min<std::uint64_t>(c->payload, 6)));
+        default: {
+            // A formula without a result is a 0 to everything but its own cell's text.
+            const Value& r = engine_.result(c->id());
+            return r.type == Value::Type::None ? Value::ofNumber(0) : r;
+        }
     }
 }
 
@@ -240,7 +259,7 @@ Cell& Workbook::cellForWrite(int s, int row, int column) {
         Row r;
         r.index = static_cast<std::uint32_t>(row);
         r.firstCell = static_cast<std::uint32_t>(pos < sh.rows.size() ? sh.rows[pos].firstCell
-                                                                       : sh.cells.size());
+                                                                      : sh.cells.size());
         sh.rows.insert(sh.rows.begin() + static_cast<std::ptrdiff_t>(pos), r);
     }
     std::size_t lo = sh.rowBegin(pos), hi = sh.rowEnd(pos);
@@ -459,7 +478,8 @@ void Workbook::deleteColumns(int s, int column, int count) {
     Sheet& sh = editable(s);
     if (count <= 0 || column < 0) return;
     auto before = snapshot();
-    int end = static_cast<int>(std::min<long long>(static_cast<long long>(column) + count, kMaxColumns));
+    int end =
+        static_cast<int>(std::min<long long>(static_cast<long long>(column) + count, kMaxColumns));
     int n = end - column;
     PagedArray<Cell> cells;
     for (std::size_t p = 0; p < sh.rows.size(); ++p) {
@@ -506,7 +526,8 @@ void Workbook::setRowHeight(int s, int row, double points) {
     if (it == sh.rows.end() || it->index != static_cast<std::uint32_t>(row)) {
         Row r;
         r.index = static_cast<std::uint32_t>(row);
-        r.firstCell = static_cast<std::uint32_t>(it == sh.rows.end() ? sh.cells.size() : it->firstCell);
+        r.firstCell =
+            static_cast<std::uint32_t>(it == sh.rows.end() ? sh.cells.size() : it->firstCell);
         it = sh.rows.insert(it, r);
     }
     it->height = static_cast<float>(points);
@@ -566,11 +587,16 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
     }
     auto rank = [](const Value& v) {
         switch (v.type) {
-        case Value::Type::Number: return 0;
-        case Value::Type::Text: return 1;
-        case Value::Type::Boolean: return 2;
-        case Value::Type::Error: return 3;
-        default: return 4;
+            case Value::Type::Number:
+                return 0;
+            case Value::Type::Text:
+                return 1;
+            case Value::Type::Boolean:
+                return 2;
+            case Value::Type::Error:
+                return 3;
+            default:
+                return 4;
         }
     };
     auto less = [&](const Entry& a, const Entry& b) {
@@ -579,22 +605,32 @@ void Workbook::sortRows(int s, int row0, int row1, int column, bool ascending) {
         if (ra != rb) return ascending ? ra < rb : ra > rb;
         bool lt = false, gt = false;
         switch (a.key.type) {
-        case Value::Type::Number: lt = a.key.number < b.key.number; gt = b.key.number < a.key.number; break;
-        case Value::Type::Text: {
-            auto fold = [](const std::string& t) {
-                std::string f = t;
-                for (char& ch : f)
-                    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-                return f;
-            };
-            std::string fa = fold(a.key.text), fb = fold(b.key.text);
-            lt = fa < fb;
-            gt = fb < fa;
-            break;
-        }
-        case Value::Type::Boolean: lt = !a.key.boolean && b.key.boolean; gt = a.key.boolean && !b.key.boolean; break;
-        case Value::Type::Error: lt = a.key.error < b.key.error; gt = b.key.error < a.key.error; break;
-        default: break;
+            case Value::Type::Number:
+                lt = a.key.number < b.key.number;
+                gt = b.key.number < a.key.number;
+                break;
+            case Value::Type::Text: {
+                auto fold = [](const std::string& t) {
+                    std::string f = t;
+                    for (char& ch : f)
+                        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+                    return f;
+                };
+                std::string fa = fold(a.key.text), fb = fold(b.key.text);
+                lt = fa < fb;
+                gt = fb < fa;
+                break;
+            }
+            case Value::Type::Boolean:
+                lt = !a.key.boolean && b.key.boolean;
+                gt = a.key.boolean && !b.key.boolean;
+                break;
+            case Value::Type::Error:
+                lt = a.key.error < b.key.error;
+                gt = b.key.error < a.key.error;
+                break;
+            default:
+                break;
         }
         return ascending ? lt : gt;
     };
@@ -647,8 +683,9 @@ void Workbook::rebuildFormulas(int changedSheet, const formula::ReferenceShift* 
                     text = formula::shiftReferences(text, *shift, [&](std::string_view name) {
                         return (name.empty() ? si : host.findSheet(name)) == changedSheet;
                     });
-                c.payload = c.type == Cell::Type::ArrayFormula ? fresh.addArray(si, row, c.column, text)
-                                                               : fresh.add(si, row, c.column, text);
+                c.payload = c.type == Cell::Type::ArrayFormula
+                                ? fresh.addArray(si, row, c.column, text)
+                                : fresh.add(si, row, c.column, text);
             }
         }
     }

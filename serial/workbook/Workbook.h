@@ -41,7 +41,7 @@ enum class CellKind : std::uint8_t { Absent, Blank, Text, Number, Boolean, Error
 // vantrel::Error with kProtectedMessage when the sheet's protection refuses the change, and
 // std::out_of_range for a sheet index that does not exist.
 class Workbook {
-public:
+  public:
     // The start-up workbook: one empty, visible, unprotected sheet named "Sheet1".
     Workbook();
     static Workbook blank() { return Workbook(); }
@@ -52,7 +52,8 @@ public:
     // The formulas follow the regional settings given (VALUE, TEXT, DATEVALUE, numbers joined
     // to text); a formula whose computation needs more work than the reader allows fails the
     // load as a damaged workbook.
-    static Workbook load(const std::string& path, const RegionalSettings& settings = RegionalSettings());
+    static Workbook load(const std::string& path,
+                         const RegionalSettings& settings = RegionalSettings());
     // The same over bytes already in memory (the file's name only goes into messages).
     static Workbook loadFromMemory(std::string_view bytes,
                                    const RegionalSettings& settings = RegionalSettings());
@@ -150,7 +151,7 @@ public:
     // The work the last computation of the formulas did, in the units of the engine's budget.
     std::uint64_t formulaWork() const;
 
-private:
+  private:
     friend class WorkbookReader;
     friend class WorkbookLoader;
     friend class WorkbookHost;

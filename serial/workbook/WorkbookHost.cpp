@@ -9,7 +9,9 @@ namespace vantrel::workbook {
 int WorkbookHost::sheetCount() const { return book_.sheetCount(); }
 
 int WorkbookHost::findSheet(std::string_view name) const {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto fold = [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
     for (int s = 0; s < book_.sheetCount(); ++s) {
         const std::string& n = book_.sheetName(s);
         if (n.size() != name.size()) continue;
@@ -30,18 +32,26 @@ bool WorkbookHost::date1904() const { return book_.date1904(); }
 formula::CellInput WorkbookHost::input(const Cell& c) const {
     formula::CellInput in;
     switch (c.type) {
-    case Cell::Type::Formula:
-    case Cell::Type::ArrayFormula:
-        in.kind = formula::CellInput::Kind::Formula;
-        in.formula = c.id();
-        return in;
-    case Cell::Type::Blank: break;
-    case Cell::Type::Number: in.value = Value::ofNumber(c.number()); break;
-    case Cell::Type::Text: in.value = Value::ofText(std::string(book_.strings_.get(c.id()))); break;
-    case Cell::Type::Boolean: in.value = Value::ofBoolean(c.payload != 0); break;
-    case Cell::Type::Error:
-        in.value = Value::ofError(static_cast<ErrorValue>(std::min<std::uint64_t>(c.payload, 6)));
-        break;
+        case Cell::Type::Formula:
+        case Cell::Type::ArrayFormula:
+            in.kind = formula::CellInput::Kind::Formula;
+            in.formula = c.id();
+            return in;
+        case Cell::Type::Blank:
+            break;
+        case Cell::Type::Number:
+            in.value = Value::ofNumber(c.number());
+            break;
+        case Cell::Type::Text:
+            in.value = Value::ofText(std::string(book_.strings_.get(c.id())));
+            break;
+        case Cell::Type::Boolean:
+            in.value = Value::ofBoolean(c.payload != 0);
+            break;
+        case Cell::Type::Error:
+            in.value =
+                Value::ofError(static_cast<ErrorValue>(std::min<std::uint64_t>(c.payload, 6)));
+            break;
     }
     in.kind = formula::CellInput::Kind::Constant;
     return in;
@@ -53,9 +63,9 @@ formula::CellInput WorkbookHost::cell(int sheet, int row, int column) const {
     return input(*c);
 }
 
-void WorkbookHost::forEachCell(int sheet, int row0, int column0, int row1, int column1,
-                               const std::function<void(int, int, const formula::CellInput&)>& fn)
-    const {
+void WorkbookHost::forEachCell(
+    int sheet, int row0, int column0, int row1, int column1,
+    const std::function<void(int, int, const formula::CellInput&)>& fn) const {
     const Sheet& sh = book_.sheet(sheet);
     if (row0 > row1 || column0 > column1) return;
     auto it = std::lower_bound(sh.rows.begin(), sh.rows.end(), row0,

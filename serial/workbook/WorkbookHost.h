@@ -8,7 +8,7 @@ class Workbook;
 
 // The workbook as the formula engine reads it.
 class WorkbookHost : public formula::Host {
-public:
+  public:
     explicit WorkbookHost(const Workbook& book) : book_(book) {}
     int sheetCount() const override;
     int findSheet(std::string_view name) const override;
@@ -17,12 +17,12 @@ public:
     int rowCount(int sheet) const override;
     int columnCount(int sheet) const override;
     formula::CellInput cell(int sheet, int row, int column) const override;
-    void forEachCell(int sheet, int row0, int column0, int row1, int column1,
-                     const std::function<void(int, int, const formula::CellInput&)>& fn)
-        const override;
+    void forEachCell(
+        int sheet, int row0, int column0, int row1, int column1,
+        const std::function<void(int, int, const formula::CellInput&)>& fn) const override;
     bool date1904() const override;
 
-private:
+  private:
     formula::CellInput input(const struct Cell& c) const;
     const Workbook& book_;
 };

@@ -1,7 +1,5 @@
 #include "serial/workbook/WorkbookReader.h"
 
-#include "serial/workbook/formula/Parser.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include "serial/workbook/XString.h"
 #include "serial/workbook/XmlReader.h"
 #include "serial/workbook/ZipPackage.h"
+#include "serial/workbook/formula/Parser.h"
 
 namespace vantrel::workbook {
 
@@ -75,12 +74,12 @@ void WorkbookLoader::run() {
     // and theme are kept.
     std::unordered_set<std::string_view> sheetIds;
     for (const SheetEntry& e : entries_) sheetIds.insert(e.part);
-    auto rels = Relationships::read(
-        zip_, Relationships::partFor(mainPart), Relationships::directoryOf(mainPart), state_,
-        [&sheetIds](std::string_view id, std::string_view type) {
-            return type == "sharedStrings" || type == "styles" || type == "theme" ||
-                   sheetIds.count(id) != 0;
-        });
+    auto rels = Relationships::read(zip_, Relationships::partFor(mainPart),
+                                    Relationships::directoryOf(mainPart), state_,
+                                    [&sheetIds](std::string_view id, std::string_view type) {
+                                        return type == "sharedStrings" || type == "styles" ||
+                                               type == "theme" || sheetIds.count(id) != 0;
+                                    });
 
     std::string sharedPart, stylesPart, themePart;
     for (const auto& [id, rel] : rels) {

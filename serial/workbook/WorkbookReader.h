@@ -20,9 +20,10 @@ struct LoadLimits {
 // Reads an .xlsx package into a Workbook. Every failure is a vantrel::Error with the message
 // the user sees.
 class WorkbookReader {
-public:
+  public:
     // The formulas are computed with the regional settings given.
-    static Workbook readFile(const std::string& path, const RegionalSettings& settings = RegionalSettings());
+    static Workbook readFile(const std::string& path,
+                             const RegionalSettings& settings = RegionalSettings());
     static Workbook read(std::string_view bytes, const LoadLimits& limits = {},
                          const RegionalSettings& settings = RegionalSettings());
 };

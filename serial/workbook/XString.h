@@ -8,7 +8,7 @@ namespace vantrel::workbook {
 
 // The texts of cells and shared strings as the file stores them.
 class XString {
-public:
+  public:
     // Decodes the _xHHHH_ escapes (UTF-16 code units, surrogate pairs joined) and replaces
     // every byte sequence that is not valid UTF-8 (and every lone surrogate) with U+FFFD.
     // Returns raw itself when nothing changes, else a view of scratch.

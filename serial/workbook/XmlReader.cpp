@@ -22,7 +22,8 @@ std::string_view localName(std::string_view q) {
 // for a token that is still incomplete grow, so that a long one costs no quadratic time.
 constexpr std::size_t kInitialBuffer = 256;
 std::size_t readSize(std::uint32_t fill, std::uint32_t stalled, std::size_t room) {
-    return std::min<std::size_t>(room, std::size_t{1 + fill * 7919u % 61} << std::min(stalled, 24u));
+    return std::min<std::size_t>(room,
+                                 std::size_t{1 + fill * 7919u % 61} << std::min(stalled, 24u));
 }
 #else
 constexpr std::size_t kInitialBuffer = 256 * 1024;

@@ -13,10 +13,10 @@ namespace vantrel::workbook {
 // A pull reader of XML streams, made for the parts of a workbook: elements, attributes, text
 // and CDATA, with comments and processing instructions skipped. A stream in UTF-16 (told by
 // its byte order mark or its first character) or declaring a single-byte encoding
-// (ISO-8859-x, windows-125x) is read as UTF-8; every other stream is taken as UTF-8. It refuses document type
-// declarations (so no entity is ever defined or expanded), knows only the five predefined
-// entities and character references, checks that tags nest and close, and bounds the depth.
-// Names are given without their namespace prefix. Views stay valid until the next call.
+// (ISO-8859-x, windows-125x) is read as UTF-8; every other stream is taken as UTF-8. It refuses
+// document type declarations (so no entity is ever defined or expanded), knows only the five
+// predefined entities and character references, checks that tags nest and close, and bounds the
+// depth. Names are given without their namespace prefix. Views stay valid until the next call.
 class XmlReader {
   public:
     enum class Token { Start, End, Text, Eof };

@@ -40,12 +40,16 @@ struct FileDeleter {
 
 // Inflates (or copies) the raw bytes of one entry, checking size, CRC and the limits.
 class EntrySource : public ByteSource {
-public:
+  public:
     EntrySource(zip_t* zip, zip_uint64_t index, const zip_stat_t& st, std::string name,
                 const PackageLimits& limits, std::shared_ptr<ZipPackage::Totals> totals)
-        : name_(std::move(name)), limits_(limits), totals_(std::move(totals)),
+        : name_(std::move(name)),
+          limits_(limits),
+          totals_(std::move(totals)),
           stored_(st.comp_method == ZIP_CM_STORE),
-          expected_(st.size), compressed_(st.comp_size), expectedCrc_(st.crc) {
+          expected_(st.size),
+          compressed_(st.comp_size),
+          expectedCrc_(st.crc) {
         file_.reset(zip_fopen_index(zip, index, ZIP_FL_COMPRESSED));
         if (!file_) damaged(name_, std::string("cannot be read (") + zip_strerror(zip) + ")");
         if (!stored_) {
@@ -75,7 +79,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::size_t readStored(char* buffer, std::size_t capacity) {
         zip_int64_t n = zip_fread(file_.get(), buffer, capacity);
         if (n < 0) damaged(name_, zip_file_strerror(file_.get()));
@@ -118,7 +122,8 @@ private:
 
     void finish() {
         done_ = true;
-        if (produced_ != expected_) damaged(name_, "inflates to fewer bytes than the archive states");
+        if (produced_ != expected_)
+            damaged(name_, "inflates to fewer bytes than the archive states");
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // Fuzzing builds skip this check, so that a mutated part is parsed, not refused.
         if (crc_ != expectedCrc_) damaged(name_, "CRC error");
@@ -162,7 +167,8 @@ ZipPackage::ZipPackage(std::string_view bytes, PackageLimits limits) : limits_(l
         zip_source_free(src);
         zip_error_fini(&error);
         // A package that starts like a zip archive but cannot be opened as one is damaged.
-        bool looksLikeZip = bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+        bool looksLikeZip =
+            bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
         if ((code == ZIP_ER_NOZIP || code == ZIP_ER_NOENT) && !looksLikeZip)
             throw Error("Unsupported document format");
         damaged("", "the zip archive is broken (" + text + ")");
@@ -187,7 +193,8 @@ std::unique_ptr<ByteSource> ZipPackage::open(const std::string& part) const {
     zip_stat_init(&st);
     if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
         damaged(part, "cannot be read");
-    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if ((st.valid & needed) != needed) damaged(part, "the archive entry is incomplete");
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         damaged(part, "the part is encrypted");

@@ -26,7 +26,7 @@ struct PackageLimits {
 // The zip package of an .xlsx file, held in memory. Parts are read as streams that inflate
 // into the caller's buffer.
 class ZipPackage {
-public:
+  public:
     // Throws vantrel::Error("Unsupported document format") when bytes are no zip archive and
     // a damage message for a broken one. bytes must outlive the package.
     explicit ZipPackage(std::string_view bytes, PackageLimits limits = {});
@@ -46,7 +46,7 @@ public:
         std::uint64_t compressed = 0, inflated = 0;
     };
 
-private:
+  private:
     struct ZipDeleter {
         void operator()(zip_t* z) const;
     };

@@ -18,8 +18,8 @@ TEST(ErrorBoxText, FullStopAddedOnlyWhenLastCharacterIsAboveFullStop) {
         {"Companie inexistenta", "Companie inexistenta."},
         {"ends with a full stop.", "ends with a full stop."},
         {"ends with a digit 5432", "ends with a digit 5432."},
-        {"ends with a slash /", "ends with a slash /."},     // '/' is right above '.'
-        {"ends with a hyphen -", "ends with a hyphen -"},    // '-' is right below '.'
+        {"ends with a slash /", "ends with a slash /."},   // '/' is right above '.'
+        {"ends with a hyphen -", "ends with a hyphen -"},  // '-' is right below '.'
         {"ends with a bang!", "ends with a bang!"},
         {"ends with a paren)", "ends with a paren)"},
         {"ends with a newline\n", "ends with a newline\n"},
@@ -27,7 +27,8 @@ TEST(ErrorBoxText, FullStopAddedOnlyWhenLastCharacterIsAboveFullStop) {
         {QString::fromUtf8("diacritic \xc8\x9b"), QString::fromUtf8("diacritic \xc8\x9b.")},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ui::errorBoxText(c.message), c.shown) << c.message.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::errorBoxText(c.message), c.shown) << c.message.toStdString();
 }
 
 TEST(ApplicationName, DerivedFromExecutableFileName) {
@@ -42,7 +43,8 @@ TEST(ApplicationName, DerivedFromExecutableFileName) {
         {QString::fromUtf8("/x/\xc3\x89\x43OLE.bin"), QString::fromUtf8("\xc3\x89\x63ole")},
         {"/x/.hidden", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ui::applicationNameFromPath(c.path), c.name) << c.path.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::applicationNameFromPath(c.path), c.name) << c.path.toStdString();
 }
 
 TEST(Guard, ShowsEveryKindOfFailureAndCarriesOn) {
@@ -70,7 +72,8 @@ TEST(Guard, ConnectedHandlersRunGuardedWithOrWithoutSignalArguments) {
         ++plainCalls;
         throw Error("Aplicatia Vantrel nu este disponibila");
     });
-    ui::connectGuarded(&button, &QPushButton::clicked, &button, [&](bool checked) { seenChecked = checked; });
+    ui::connectGuarded(&button, &QPushButton::clicked, &button,
+                       [&](bool checked) { seenChecked = checked; });
     button.click();  // an exception escaping here would abort the test program
     EXPECT_EQ(plainCalls, 1);
     EXPECT_TRUE(seenChecked);

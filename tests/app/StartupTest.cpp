@@ -34,7 +34,7 @@ QString labelText(const char* name) { return control<QLabel>(name)->text(); }
 
 // Ends a QApplication::exec() that would otherwise hang a failing test.
 class Watchdog {
-public:
+  public:
     Watchdog() {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -45,12 +45,12 @@ public:
     }
     bool fired = false;
 
-private:
+  private:
     QTimer timer_;
 };
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         test::qtApp();
         const PgServer& s = PgServer::tls();
@@ -87,8 +87,8 @@ TEST_F(Program, CreatesEverythingInOrderShowsOnlyTheMainWindowAndEndsWhenItClose
                                 [&](std::string_view name) { created.emplace_back(name); });
     EXPECT_FALSE(watchdog.fired);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(created, (std::vector<std::string>{"fMenuSerialNo", "dmCon", "frmLogin", "fSerialNoImportCorvane",
-                                                 "fSerialNo"}));
+    EXPECT_EQ(created, (std::vector<std::string>{"fMenuSerialNo", "dmCon", "frmLogin",
+                                                 "fSerialNoImportCorvane", "fSerialNo"}));
     EXPECT_TRUE(onlyMainVisible);
     EXPECT_TRUE(othersStayed);
     EXPECT_EQ(fMenuSerialNo, nullptr);  // released at the end
@@ -105,7 +105,8 @@ TEST_F(Program, AFailureWhileCreatingEndsWithTheApplicationErrorBoxAndCodeOne) {
         EXPECT_EQ(code, 1);
         ASSERT_EQ(recorder.titles(), QStringList{"Application Error"});
         const QString text = recorder.texts()[0];
-        EXPECT_TRUE(text.startsWith("Exception vantrel::Error in module app_test at ")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Exception vantrel::Error in module app_test at "))
+            << text.toStdString();
         EXPECT_TRUE(text.endsWith("\nResource not found.")) << text.toStdString();
         EXPECT_EQ(fMenuSerialNo, nullptr);
         EXPECT_EQ(frmLogin, nullptr);
@@ -114,7 +115,7 @@ TEST_F(Program, AFailureWhileCreatingEndsWithTheApplicationErrorBoxAndCodeOne) {
 }
 
 class MainWindow : public Program {
-protected:
+  protected:
     void SetUp() override {
         program = std::make_unique<Startup>(test::builtInFor(PgServer::tls()));
         dmCon->conTavMob.setDatabase(directoryDb);

@@ -30,7 +30,7 @@ QApplication& app() {
 
 // A company database with the register and the browser on it.
 class BrowserTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         db = server().createDatabase("browser");
@@ -49,14 +49,16 @@ protected:
     void cauta() { window->ButtonCauta()->click(); }
     QString info() const { return window->cxGrid1()->navigator()->infoText(); }
     std::string current(int column) const {
-        return view->currentRecord() < 0 ? "(none)"
-                                         : view->cellText(view->currentRecord(), column).toStdString();
+        return view->currentRecord() < 0
+                   ? "(none)"
+                   : view->cellText(view->currentRecord(), column).toStdString();
     }
     std::vector<std::string> serials() const {
         std::vector<std::string> out;
         for (int p = 0; p < view->rows().rowCount(); ++p)
-            out.push_back(view->cellText(view->rows().rowAt(p), window->cxGrid1DBTableView1serial_no)
-                              .toStdString());
+            out.push_back(
+                view->cellText(view->rows().rowAt(p), window->cxGrid1DBTableView1serial_no)
+                    .toStdString());
         return out;
     }
 
@@ -90,9 +92,22 @@ TEST_F(BrowserTest, WindowLayout) {
 
 TEST_F(BrowserTest, ColumnsStylesAndWidths) {
     ASSERT_EQ(view->columnCount(), 16);
-    const char* names[] = {"serial_no", "articol", "data_doc_i", "tip_doc_i", "nr_doc_i", "scv_i",
-                           "obs", "data_doc_e", "tip_doc_e", "nr_doc_e", "scv_e", "nr_luni_garantie",
-                           "data_incep_gar_furn", "data_incep_gar_client", "data_expirare", "lot"};
+    const char* names[] = {"serial_no",
+                           "articol",
+                           "data_doc_i",
+                           "tip_doc_i",
+                           "nr_doc_i",
+                           "scv_i",
+                           "obs",
+                           "data_doc_e",
+                           "tip_doc_e",
+                           "nr_doc_e",
+                           "scv_e",
+                           "nr_luni_garantie",
+                           "data_incep_gar_furn",
+                           "data_incep_gar_client",
+                           "data_expirare",
+                           "lot"};
     std::vector<int> shown = view->visibleColumns();
     for (int c = 0; c < 16; ++c) {
         EXPECT_EQ(view->column(shown[c]).fieldName, names[c]);
@@ -104,7 +119,8 @@ TEST_F(BrowserTest, ColumnsStylesAndWidths) {
     EXPECT_EQ(view->contentFont().pixelSize(), 11);
     EXPECT_TRUE(view->headerFont().bold());
 
-    EXPECT_EQ(view->columnWidth(window->cxGrid1DBTableView1data_doc_i), 64);  // before the first load
+    EXPECT_EQ(view->columnWidth(window->cxGrid1DBTableView1data_doc_i),
+              64);  // before the first load
     cauta();
     const int zero = QFontMetrics(view->contentFont()).horizontalAdvance(QLatin1Char('0'));
     struct Case {
@@ -153,7 +169,8 @@ TEST_F(BrowserTest, NothingLoadsUntilCautaAndAReloadShowsNewRowsKeepingTheCurren
 }
 
 TEST_F(BrowserTest, WithoutAKeyTheRowIsFoundByAllColumnsButLongText) {
-    sql("alter table serial_no drop constraint serial_no_pkey; alter table serial_no add note text;");
+    sql("alter table serial_no drop constraint serial_no_pkey; alter table serial_no add note "
+        "text;");
     cauta();
     view->setCurrentPosition(2);  // S3
 

@@ -21,7 +21,7 @@ std::string sqlFile(const char* name) {
 // A directory database and a company database loaded from data/sql with the demo data, and a
 // data module pointed at them the way the sign-in points it.
 class DmConTest : public ::testing::Test {
-protected:
+  protected:
     PgServer& server = PgServer::tls();
     std::string directoryDb = server.createDatabase("dir");
     std::string companyDb = server.createDatabase("company");
@@ -110,7 +110,8 @@ TEST(DmCon, TlsOfBothConnectionsAsBuilt) {
         {"", SslMode::Require, SslMode::Prefer, SslMode::Require},  // the defaults
         {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::Prefer, SslMode::Require},
         {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::Require, SslMode::Require},
-        {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::VerifyFull, SslMode::VerifyFull},
+        {"/usr/share/vantrel/root.crt", SslMode::VerifyFull, SslMode::VerifyFull,
+         SslMode::VerifyFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rootCertificate + " " + std::to_string(static_cast<int>(c.company)));
@@ -128,8 +129,10 @@ TEST(DmCon, TlsOfBothConnectionsAsBuilt) {
         EXPECT_FALSE(dm.conTav.settings().channelBinding);
     }
     // The program as installed reads the root certificate where the package puts it.
-    const BuiltInSettings installed = BuiltInSettings::compiled(BuiltInSettings::Location::Installed);
-    EXPECT_TRUE(installed.rootCertificate.empty() || installed.rootCertificate == "/usr/share/vantrel/root.crt")
+    const BuiltInSettings installed =
+        BuiltInSettings::compiled(BuiltInSettings::Location::Installed);
+    EXPECT_TRUE(installed.rootCertificate.empty() ||
+                installed.rootCertificate == "/usr/share/vantrel/root.crt")
         << installed.rootCertificate;
 }
 

@@ -42,7 +42,7 @@ constexpr const char* kRegisterAsLoaded =
     "OLD2|||NIR||ana||";
 
 class ImportFunctionTest : public ::testing::Test {
-protected:
+  protected:
     PgServer& server = PgServer::tls();
     std::string db = server.createDatabase("importfn");
     PgConn tav{nullptr, PQfinish};
@@ -55,8 +55,8 @@ protected:
     }
 
     PgConn connect(const std::string& user, const std::string& password) const {
-        const std::string conninfo = "host=" + server.host() + " port=" +
-                                     std::to_string(server.port()) + " dbname=" + db +
+        const std::string conninfo = "host=" + server.host() +
+                                     " port=" + std::to_string(server.port()) + " dbname=" + db +
                                      " user=" + user + " password=" + password +
                                      " sslmode=require connect_timeout=10"
                                      // a call that hangs fails the test instead
@@ -133,22 +133,20 @@ TEST_F(ImportFunctionTest, WritesTheRowsItTakesAndCountsThem) {
     const Case cases[] = {
         {"new serial numbers, blank texts stored as NULL, the serial number trimmed",
          array({row("SN1", "ART-9", "05.03.2024", "CV-1"), row(" SN2 ", "", "", "CV-2")}), "2|0|0",
-         std::string(kRegisterAsLoaded) +
-             "\nSN1|ART-9|2024-03-05|IMPORT|CV-1|ion|Import Corvane|"
-             "\nSN2|||IMPORT|CV-2|ion|Import Corvane|"},
+         std::string(kRegisterAsLoaded) + "\nSN1|ART-9|2024-03-05|IMPORT|CV-1|ion|Import Corvane|"
+                                          "\nSN2|||IMPORT|CV-2|ion|Import Corvane|"},
         {"blank rows, spacers and formatted rows below the data, are skipped and counted",
          array({kBlank, row("SN1", "A", "", ""), row("  ", " ", "", "  "), kBlank, kBlank}),
-         "1|0|4",
-         std::string(kRegisterAsLoaded) + "\nSN1|A||IMPORT||ion|Import Corvane|"},
-        {"a re-import of blank texts keeps every stored value",
-         array({row("OLD1"), row("OLD2")}), "0|2|0", kRegisterAsLoaded},
+         "1|0|4", std::string(kRegisterAsLoaded) + "\nSN1|A||IMPORT||ion|Import Corvane|"},
+        {"a re-import of blank texts keeps every stored value", array({row("OLD1"), row("OLD2")}),
+         "0|2|0", kRegisterAsLoaded},
         {"a re-import updates the fields it carries and keeps the others",
          array({row("OLD1", "ART-2", "31.12.2024", "CV-9"), row("OLD2", "", "2.1.2025", "")}),
          "0|2|0",
          "OLD1|ART-2|2024-12-31|NIR|CV-9|ana|verificat|L1\n"
          "OLD2||2025-01-02|NIR||ana||"},
-        {"inserts and updates in one call",
-         array({row("OLD2", "ART-3"), kBlank, row("SN1")}), "1|1|1",
+        {"inserts and updates in one call", array({row("OLD2", "ART-3"), kBlank, row("SN1")}),
+         "1|1|1",
          "OLD1|ART-1|2020-01-15|NIR|NIR-7|ana|verificat|L1\n"
          "OLD2|ART-3||NIR||ana||\n"
          "SN1|||IMPORT||ion|Import Corvane|"},
@@ -184,9 +182,10 @@ TEST_F(ImportFunctionTest, RefusesTheWholeCallNamingTheSheetRow) {
          "Randul 4: serial_no '1.23456789012345E18' este un numar scris in notatie stiintifica, "
          "din care s-au pierdut cifre; in fisierul excel coloana serial_no trebuie sa fie de tip "
          "text"},
-        {array({row("1E15")}), "Randul 2: serial_no '1E15' este un numar scris in notatie "
-                               "stiintifica, din care s-au pierdut cifre; in fisierul excel "
-                               "coloana serial_no trebuie sa fie de tip text"},
+        {array({row("1E15")}),
+         "Randul 2: serial_no '1E15' este un numar scris in notatie "
+         "stiintifica, din care s-au pierdut cifre; in fisierul excel "
+         "coloana serial_no trebuie sa fie de tip text"},
         {array({good, row("SN2"), row("SN3"), row(" SN1")}),
          "Randul 5: serial_no 'SN1' apare si in randul 2"},
         {array({row("OLD1"), row("SN2"), row("OLD1", "B")}),
@@ -195,9 +194,11 @@ TEST_F(ImportFunctionTest, RefusesTheWholeCallNamingTheSheetRow) {
          "Randul 4: data_doc invalida '31.02.2024'"},
         // Every row at fault is named, a line each, in sheet order.
         {array({good, row("SN2", "", "31.04.2024"), good}),
-         "Randul 3: data_doc invalida '31.04.2024'\nRandul 4: serial_no 'SN1' apare si in randul 2"},
+         "Randul 3: data_doc invalida '31.04.2024'\nRandul 4: serial_no 'SN1' apare si in randul "
+         "2"},
         {array({good, good, row("SN2", "", "31.04.2024")}),
-         "Randul 3: serial_no 'SN1' apare si in randul 2\nRandul 4: data_doc invalida '31.04.2024'"},
+         "Randul 3: serial_no 'SN1' apare si in randul 2\nRandul 4: data_doc invalida "
+         "'31.04.2024'"},
         {array({good, row("SN2"), good, row(std::string(51, 's'))}),
          "Randul 4: serial_no 'SN1' apare si in randul 2\nRandul 5: serial_no are 51 caractere, "
          "registrul primeste cel mult 50"},
@@ -259,7 +260,8 @@ TEST_F(ImportFunctionTest, NamesEveryRefusedRowUpToFiftyInOneMessage) {
     for (char c : got.error) lines += c == '\n';
     EXPECT_EQ(lines, 50u);
     EXPECT_EQ(got.error.substr(0, got.error.find('\n')), "Randul 2: data_doc invalida 'marti'");
-    EXPECT_NE(got.error.find("\nRandul 51: data_doc invalida 'marti'\n... si inca 30"), std::string::npos)
+    EXPECT_NE(got.error.find("\nRandul 51: data_doc invalida 'marti'\n... si inca 30"),
+              std::string::npos)
         << got.error;
     EXPECT_EQ(got.error.substr(got.error.rfind('\n') + 1), "... si inca 30");
 }

@@ -1,11 +1,11 @@
 // The database account's password in memory: kept encoded, decoded only while a connection is
 // made, and wiped after.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 
@@ -28,7 +28,8 @@ constexpr unsigned char mask = 0x5a;
 int plainCopies(const std::string& masked) {
     constexpr std::size_t chunk = 1 << 20;
     const std::size_t overlap = masked.size();
-    void* scratch = mmap(nullptr, chunk + overlap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* scratch =
+        mmap(nullptr, chunk + overlap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (scratch == MAP_FAILED) return -1;
     auto* buffer = static_cast<unsigned char*>(scratch);
     const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
@@ -38,15 +39,19 @@ int plainCopies(const std::string& masked) {
         unsigned long begin = 0, end = 0;
         char perms[5] = {};
         if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, perms) != 3) continue;
-        if (perms[0] != 'r' || perms[1] != 'w' || begin == reinterpret_cast<unsigned long>(scratch)) continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || begin == reinterpret_cast<unsigned long>(scratch))
+            continue;
         for (unsigned long at = begin; at < end; at += chunk) {
             const std::size_t want = std::min<unsigned long>(chunk + overlap, end - at);
             const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));
             if (got < static_cast<ssize_t>(overlap)) continue;
-            const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(got) - overlap, chunk - 1);
+            const std::size_t last =
+                std::min<std::size_t>(static_cast<std::size_t>(got) - overlap, chunk - 1);
             for (std::size_t p = 0; p <= last; ++p) {
                 std::size_t i = 0;
-                while (i < overlap && (buffer[p + i] ^ mask) == static_cast<unsigned char>(masked[i])) ++i;
+                while (i < overlap &&
+                       (buffer[p + i] ^ mask) == static_cast<unsigned char>(masked[i]))
+                    ++i;
                 copies += i == overlap;
             }
         }

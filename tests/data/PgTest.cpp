@@ -27,7 +27,7 @@ namespace {
 
 // A fresh database on the TLS server with a staying-connected connection to it.
 class PgTest : public ::testing::Test {
-protected:
+  protected:
     PgServer& server = PgServer::tls();
     std::string db = server.createDatabase("pg");
     Connection con{tavSettings(server, db)};
@@ -126,8 +126,8 @@ TEST_F(PgTest, AValueWithANulByteIsRefusedBeforeAnythingIsSent) {
     // libpq takes C strings: "DEMO\0xyz" would reach the server as "DEMO".
     sql("CREATE TABLE t(w text); GRANT SELECT, INSERT ON t TO tav;");
     Statement add(con, "dsAdd", "insert into t values (:pW)");
-    for (const std::string& value : {std::string("DEMO\0xyz", 8), std::string("\0", 1),
-                                    std::string("dan123\0", 7)}) {
+    for (const std::string& value :
+         {std::string("DEMO\0xyz", 8), std::string("\0", 1), std::string("dan123\0", 7)}) {
         add.setParam("pw", value);
         EXPECT_EQ(messageOf([&] { add.execute(); }),
                   "dsAdd: the value of parameter 'pW' contains a NUL byte");
@@ -364,8 +364,9 @@ TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
     setenv("PGOPTIONS", "-c search_path=nowhere", 1);
 
     const ConnectionSettings s = tavSettings(PgServer::tls(), "postgres");
-    const std::string info = "host=" + s.host + " port=" + std::to_string(s.port) +
-                             " dbname=postgres user=tav sslmode=require password=" + PgServer::tavPassword;
+    const std::string info =
+        "host=" + s.host + " port=" + std::to_string(s.port) +
+        " dbname=postgres user=tav sslmode=require password=" + PgServer::tavPassword;
     {  // What a bare libpq connection makes of them.
         std::unique_ptr<PGconn, void (*)(PGconn*)> bare(PQconnectdb(info.c_str()), PQfinish);
         EXPECT_NE(std::string(PQerrorMessage(bare.get())).find("certificate verify failed"),

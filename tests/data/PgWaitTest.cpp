@@ -37,7 +37,7 @@ double secondsSince(Clock::time_point t) {
 // stopInterval apart), as a user pressing Esc would. Calls made by beforeStop nest and wait
 // plainly.
 class StoppingWaiter : public Waiter {
-public:
+  public:
     milliseconds stopAfter{500};
     milliseconds stopInterval{1000};
     int stops = 1;
@@ -70,7 +70,7 @@ public:
         return poll_.wait(socket, read, write, left);
     }
 
-private:
+  private:
     PollWaiter poll_;
     int depth_ = 0;
     int given_ = 0;
@@ -78,7 +78,7 @@ private:
 };
 
 class PgWaitTest : public ::testing::Test {
-protected:
+  protected:
     PgServer& server = PgServer::tls();
     std::string db = server.createDatabase("wait");
 
@@ -126,7 +126,8 @@ TEST(PgMessages, LibpqsOwnMessagesReadAsSentences) {
          "running on that host and accepting TCP/IP connections?"},
         {"could not receive data from server: Connection timed out\n",
          "could not receive data from server: Connection timed out"},
-        {"SSL connection has been closed unexpectedly\n\n", "SSL connection has been closed unexpectedly"},
+        {"SSL connection has been closed unexpectedly\n\n",
+         "SSL connection has been closed unexpectedly"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(connectionMessage(c.raw), c.shown) << c.raw;

@@ -19,7 +19,7 @@ TEST_F(EngineTest, SharedFormulasMoveRelativeReferencesOnly) {
     EXPECT_EQ(show(host.engine.result(master)), "11");  // 1*10+1
     EXPECT_EQ(show(host.engine.result(e2)), "21");      // A2*10+A1
     EXPECT_EQ(show(host.engine.result(e3)), "31");
-    EXPECT_EQ(show(host.engine.result(f1)), "110");     // B1*10+B1
+    EXPECT_EQ(show(host.engine.result(f1)), "110");  // B1*10+B1
     EXPECT_EQ(host.engine.text(master), "A1*$B$1+A$1");
     EXPECT_EQ(host.engine.text(e3), "A3*$B$1+A$1");
     EXPECT_EQ(host.engine.text(f1), "B1*$B$1+B$1");
@@ -44,7 +44,7 @@ TEST_F(EngineTest, ArrayFormulaShowsTheFirstElementAtItsAnchor) {
     std::uint32_t cond = host.putArray(0, 12, 0, "SUM(IF(B1:B7>30,B1:B7))");
     std::uint32_t count = host.putArray(0, 13, 0, "SUM(--(LEN(C1:C3)>5))");
     std::uint32_t plain = host.putFormula(0, 14, 0, "SUM(A1:A3*B1:B3)");  // row 15: outside
-    std::uint32_t column = host.putArray(0, 15, 0, "SUM(B:B*2)");  // cut to the used rows
+    std::uint32_t column = host.putArray(0, 15, 0, "SUM(B:B*2)");         // cut to the used rows
     host.engine.evaluateAll(host);
     EXPECT_EQ(show(host.engine.result(sum)), "140");
     EXPECT_EQ(show(host.engine.result(first)), "20");
@@ -117,7 +117,8 @@ TEST_F(EngineTest, HeavyButGenuineWorkIsAlwaysDone) {
         const char* result;
     } cases[] = {
         {"every formula sums the whole column", "SUM(Data!A:A)", 1000, false, "20000"},
-        {"every formula builds a long text", "LEN(REPT(\"ab\",16000)&Data!A1)", 1000, false, "32001"},
+        {"every formula builds a long text", "LEN(REPT(\"ab\",16000)&Data!A1)", 1000, false,
+         "32001"},
         {"every formula builds a large array", "SUM(Data!A1:A20000*2)", 300, true, "40000"},
         {"running totals", "SUM(Data!$A$1:A1)", 20000, false, "20000"},
     };
@@ -128,7 +129,8 @@ TEST_F(EngineTest, HeavyButGenuineWorkIsAlwaysDone) {
         std::uint32_t last = 0;
         for (int r = 0; r < c.count; ++r) {
             std::string text = c.formula;
-            if (std::string(c.what) == "running totals") text = "SUM(Data!$A$1:A" + std::to_string(r + 1) + ")";
+            if (std::string(c.what) == "running totals")
+                text = "SUM(Data!$A$1:A" + std::to_string(r + 1) + ")";
             last = c.array ? h.putArray(work, r, 0, text) : h.putFormula(work, r, 0, text);
         }
         h.engine.evaluateAll(h);
@@ -153,8 +155,9 @@ TEST_F(EngineTest, APassPastItsBudgetStopsNamingTheSheetAndCell) {
         EXPECT_EQ(e.column, 1);
         EXPECT_GT(e.row, 10);
         std::string cell = "B" + std::to_string(e.row + 1);
-        EXPECT_EQ(std::string(e.what()), "The workbook is damaged: sheet \"Grea\", cell " + cell +
-                                             ": its formulas need more work than the reader allows");
+        EXPECT_EQ(std::string(e.what()),
+                  "The workbook is damaged: sheet \"Grea\", cell " + cell +
+                      ": its formulas need more work than the reader allows");
     }
     // An array too large to build stops the pass as well.
     FakeHost big;
@@ -192,8 +195,8 @@ TEST_F(EngineTest, WholeColumnsVisitOnlyExistingCells) {
 
 TEST_F(EngineTest, TextGrowthStopsAtTheLimit) {
     std::uint32_t a = host.putFormula(0, 40, 0, "REPT(\"ab\",8000)");
-    std::uint32_t b = host.putFormula(0, 41, 0, "A41&A41");   // 32000 characters
-    std::uint32_t c = host.putFormula(0, 42, 0, "A42&A42");   // 64000: too long
+    std::uint32_t b = host.putFormula(0, 41, 0, "A41&A41");  // 32000 characters
+    std::uint32_t c = host.putFormula(0, 42, 0, "A42&A42");  // 64000: too long
     std::uint32_t d = host.putFormula(0, 43, 0, "A43&A43");
     std::uint32_t e = host.putFormula(0, 44, 0, "LEN(A42)");
     std::uint32_t f = host.putFormula(0, 45, 0, "REPT(\"x\",32768)");
@@ -245,12 +248,24 @@ namespace {
 TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
     auto fill = [](FakeHost& h) {
         int s = h.addSheet("Data");
-        const std::vector<Value> values = {
-            Value::ofNumber(3), Value::ofText("Pere"), Value::ofNumber(1.5), Value::ofText("mere"),
-            Value::ofBoolean(true), Value::ofNumber(3), Value(), Value::ofText("MERE"),
-            Value::ofError(ErrorValue::NA), Value::ofNumber(0.1 + 0.2), Value::ofText("3"),
-            Value::ofNumber(-2), Value::ofText(""), Value::ofBoolean(false), Value::ofText("ţară"),
-            Value::ofNumber(7), Value::ofText("m*"), Value::ofNumber(1e-300)};
+        const std::vector<Value> values = {Value::ofNumber(3),
+                                           Value::ofText("Pere"),
+                                           Value::ofNumber(1.5),
+                                           Value::ofText("mere"),
+                                           Value::ofBoolean(true),
+                                           Value::ofNumber(3),
+                                           Value(),
+                                           Value::ofText("MERE"),
+                                           Value::ofError(ErrorValue::NA),
+                                           Value::ofNumber(0.1 + 0.2),
+                                           Value::ofText("3"),
+                                           Value::ofNumber(-2),
+                                           Value::ofText(""),
+                                           Value::ofBoolean(false),
+                                           Value::ofText("ţară"),
+                                           Value::ofNumber(7),
+                                           Value::ofText("m*"),
+                                           Value::ofNumber(1e-300)};
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (values[i].type != Value::Type::None) h.put(s, static_cast<int>(i), 0, values[i]);
             h.putNumber(s, static_cast<int>(i), 1, static_cast<double>(i + 1));
@@ -259,15 +274,16 @@ TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
         for (int i = 0; i < 12; ++i) h.putNumber(s, i, 2, i * 10 - 20);
         return s;
     };
-    const std::vector<std::string> keys = {"3", "\"mere\"", "\"MERE\"", "0.3", "TRUE", "FALSE",
-                                           "\"3\"", "2", "-5", "100", "\"m*\"", "\"ŢARĂ\"",
-                                           "\"zz\"", "\"\"", "\">2\"", "\"<>mere\"", "\"=\"", "1.5",
-                                           "\"<=3\"", "\">=0.3\"", "\"<-2\"", "\">m\""};
+    const std::vector<std::string> keys = {
+        "3",     "\"mere\"", "\"MERE\"", "0.3",       "TRUE",    "FALSE", "\"3\"",  "2",
+        "-5",    "100",      "\"m*\"",   "\"ŢARĂ\"",  "\"zz\"",  "\"\"",  "\">2\"", "\"<>mere\"",
+        "\"=\"", "1.5",      "\"<=3\"",  "\">=0.3\"", "\"<-2\"", "\">m\""};
     std::vector<std::string> formulas;
     for (const std::string& k : keys) {
         for (const char* mode : {"0", "-1", "1", "2"})
             for (const char* search : {"1", "-1"})
-                formulas.push_back("XLOOKUP(" + k + ",$A$1:$A$18,$B$1:$B$18,\"none\"," + mode + "," + search + ")");
+                formulas.push_back("XLOOKUP(" + k + ",$A$1:$A$18,$B$1:$B$18,\"none\"," + mode +
+                                   "," + search + ")");
         formulas.push_back("MATCH(" + k + ",$A$1:$A$18,0)");
         formulas.push_back("VLOOKUP(" + k + ",$A$1:$B$18,2,FALSE)");
         formulas.push_back("VLOOKUP(" + k + ",$C$1:$C$12,1,TRUE)");
@@ -300,7 +316,8 @@ TEST(CachedSearchTest, CachedAndWalkedRangesGiveTheSameResults) {
         fill(alone);
         std::uint32_t id = alone.putFormula(s, static_cast<int>(i), 4, formulas[i]);
         alone.engine.evaluateAll(alone);
-        EXPECT_EQ(show(together.engine.result(ids[i])), show(alone.engine.result(id))) << "=" << formulas[i];
+        EXPECT_EQ(show(together.engine.result(ids[i])), show(alone.engine.result(id)))
+            << "=" << formulas[i];
     }
 }
 

@@ -14,7 +14,7 @@ namespace vantrel::workbook::formula::test {
 // An in-memory workbook for the engine: sheets of sparse cells, formulas registered in an
 // Engine as they are put.
 class FakeHost : public Host {
-public:
+  public:
     struct Sheet {
         std::string name;
         std::map<std::pair<int, int>, CellInput> cells;
@@ -35,7 +35,9 @@ public:
         in.value = std::move(v);
         sheets[sheet].cells[{row, column}] = in;
     }
-    void putNumber(int sheet, int row, int column, double d) { put(sheet, row, column, Value::ofNumber(d)); }
+    void putNumber(int sheet, int row, int column, double d) {
+        put(sheet, row, column, Value::ofNumber(d));
+    }
     void putText(int sheet, int row, int column, std::string s) {
         put(sheet, row, column, Value::ofText(std::move(s)));
     }
@@ -98,9 +100,12 @@ public:
         auto it = c.lower_bound({row0, column0});
         while (it != c.end() && it->first.first <= row1) {
             auto [r, col] = it->first;
-            if (col < column0) it = c.lower_bound({r, column0});
-            else if (col > column1) it = c.lower_bound({r + 1, column0});
-            else fn(r, col, (it++)->second);
+            if (col < column0)
+                it = c.lower_bound({r, column0});
+            else if (col > column1)
+                it = c.lower_bound({r + 1, column0});
+            else
+                fn(r, col, (it++)->second);
         }
     }
     bool date1904() const override { return use1904; }

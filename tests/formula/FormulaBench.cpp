@@ -37,9 +37,14 @@ int main(int argc, char** argv) {
     auto t4 = std::chrono::steady_clock::now();
     shared.engine.evaluateAll(shared);
     auto t5 = std::chrono::steady_clock::now();
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    std::printf("%d formulas: parse %.1f ms, evaluate %.1f ms; shared: register %.1f ms, evaluate %.1f ms\n",
-                2 * rows, ms(t0, t1), ms(t1, t2), ms(t3, t4), ms(t4, t5));
-    std::printf("last: %s\n", host.engine.result(static_cast<std::uint32_t>(2 * rows - 1)).text.c_str());
+    auto ms = [](auto a, auto b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::printf(
+        "%d formulas: parse %.1f ms, evaluate %.1f ms; shared: register %.1f ms, evaluate %.1f "
+        "ms\n",
+        2 * rows, ms(t0, t1), ms(t1, t2), ms(t3, t4), ms(t4, t5));
+    std::printf("last: %s\n",
+                host.engine.result(static_cast<std::uint32_t>(2 * rows - 1)).text.c_str());
     return 0;
 }

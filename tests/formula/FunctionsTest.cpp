@@ -10,7 +10,7 @@ using FunctionsTest = SampleWorkbook;
 
 TEST_F(FunctionsTest, Aggregates) {
     expectAll({
-        {"SUM(A1:A7)", "6"},  // text, booleans and blanks in ranges are skipped
+        {"SUM(A1:A7)", "6"},         // text, booleans and blanks in ranges are skipped
         {"SUM(1,\"2\",TRUE)", "4"},  // but typed arguments convert
         {"SUM(\"x\")", "#VALUE!"},
         {"SUM(A1:D7)", "#N/A"},
@@ -339,7 +339,7 @@ TEST_F(MoreFunctionsTest, ArgumentsThatTakeArraysWorkElementByElement) {
         {"SUMPRODUCT((LEN(C1:C3)>5)*B1:B3)", "50"},  // functions inside work element by element
         {"SUMPRODUCT(B1:B3*{1;2;3})", "140"},
         {"SUMPRODUCT(B1:B3*{1;2})", "#N/A"},  // a position beyond a shorter array
-        {"SUMPRODUCT(B1:B3*{1,2})", "180"},  // a column and a row make a table
+        {"SUMPRODUCT(B1:B3*{1,2})", "180"},   // a column and a row make a table
         {"LARGE(B1:B7*2,1)", "140"},
         {"INDEX(B1:B7*10,3)", "300"},
         {"MATCH(40,B1:B7*2,0)", "2"},
@@ -352,8 +352,11 @@ TEST_F(MoreFunctionsTest, ArgumentsThatTakeArraysWorkElementByElement) {
     });
     // In an array formula, SUM, AND and OR take array expressions too.
     for (const auto& [formula, want] : std::vector<std::pair<const char*, const char*>>{
-             {"SUM(B1:B5*2)", "300"}, {"AND(B1:B3>5)", "TRUE"}, {"OR(B1:B3>25)", "TRUE"},
-             {"AND(B1:B3>15)", "FALSE"}, {"MAX(IF(C1:C7=\"apple\",B1:B7))", "10"}}) {
+             {"SUM(B1:B5*2)", "300"},
+             {"AND(B1:B3>5)", "TRUE"},
+             {"OR(B1:B3>25)", "TRUE"},
+             {"AND(B1:B3>15)", "FALSE"},
+             {"MAX(IF(C1:C7=\"apple\",B1:B7))", "10"}}) {
         host.engine.clear();
         std::uint32_t id = host.putArray(0, kRow, kColumn, formula);
         EXPECT_EQ(show(host.evaluate(id)), want) << formula;
@@ -507,13 +510,13 @@ TEST_F(MoreFunctionsTest, DatesAndTimes) {
         {"WEEKDAY(\"15.03.2024\")", "6"},
         {"WEEKNUM(45366)", "11"},
         {"WEEKNUM(45366,2)", "11"},
-        {"WEEKNUM(45297)", "1"},   // Saturday 6 January 2024
-        {"WEEKNUM(45298)", "2"},   // Sunday 7 January
+        {"WEEKNUM(45297)", "1"},  // Saturday 6 January 2024
+        {"WEEKNUM(45298)", "2"},  // Sunday 7 January
         {"WEEKNUM(45298,2)", "1"},
         {"WEEKNUM(45366,21)", "11"},
-        {"ISOWEEKNUM(45292)", "1"},  // Monday 1 January 2024
-        {"ISOWEEKNUM(45657)", "1"},  // Tuesday 31 December 2024
-        {"EDATE(45322,1)", "45351"},  // 29 February
+        {"ISOWEEKNUM(45292)", "1"},    // Monday 1 January 2024
+        {"ISOWEEKNUM(45657)", "1"},    // Tuesday 31 December 2024
+        {"EDATE(45322,1)", "45351"},   // 29 February
         {"EDATE(45322,-2)", "45260"},  // 30 November 2023
         {"EOMONTH(45366,0)", "45382"},
         {"EOMONTH(45366,-1)", "45351"},

@@ -22,8 +22,8 @@ TEST_F(OperatorTest, PrecedenceFollowsTheSpreadsheetRules) {
         {"50%", "0.5"},
         {"200%%", "0.02"},
         {"-50%", "-0.5"},
-        {"2*10%^2", "0.02"},  // % before ^
-        {"1+2&3", "\"33\""},  // & below + -
+        {"2*10%^2", "0.02"},     // % before ^
+        {"1+2&3", "\"33\""},     // & below + -
         {"1&2=\"12\"", "TRUE"},  // comparisons last
         {"1+1=2", "TRUE"},
         {"1=1=TRUE", "TRUE"},
@@ -72,9 +72,9 @@ TEST_F(OperatorTest, CoercionOfTextBlanksAndBooleans) {
         {"\"\"+1", "#VALUE!"},
         {"TRUE+TRUE", "2"},
         {"-FALSE", "0"},
-        {"Z99+1", "1"},  // blank is 0
+        {"Z99+1", "1"},          // blank is 0
         {"Z99&\"x\"", "\"x\""},  // and ""
-        {"Z99", "<none>"},  // an empty cell: no result, which its cell shows as 0
+        {"Z99", "<none>"},       // an empty cell: no result, which its cell shows as 0
         {"Z99+0", "0"},
         {"1&\"\"", "\"1\""},
         {"0.1+0.2&\"\"", "\"0.3\""},
@@ -96,7 +96,7 @@ TEST_F(OperatorTest, ComparisonsOrderNumbersTextBooleansAndIgnoreCase) {
         {"\"abc\"<\"ABD\"", "TRUE"},
         {"\"Ă\"=\"ă\"", "TRUE"},
         {"\"b\">\"A\"", "TRUE"},
-        {"1<\"0\"", "TRUE"},  // any number before any text
+        {"1<\"0\"", "TRUE"},     // any number before any text
         {"\"z\"<TRUE", "TRUE"},  // any text before a boolean
         {"FALSE<TRUE", "TRUE"},
         {"1<>1", "FALSE"},
@@ -141,17 +141,18 @@ TEST_F(ReferenceTest, CellsAreasAndSheets) {
 }
 
 TEST_F(ReferenceTest, RangeInOneValuePlaceIntersectsTheFormulasRow) {
-    EXPECT_EQ(eval("B1:B7*2", 2, 20), "60");        // row 3 of column B
+    EXPECT_EQ(eval("B1:B7*2", 2, 20), "60");       // row 3 of column B
     EXPECT_EQ(eval("A1:C1", 5, 1), "10");          // column B of row 1
     EXPECT_EQ(eval("B1:B7", 100, 20), "#VALUE!");  // outside the range
     EXPECT_EQ(eval("A1:B2+1", 0, 20), "#VALUE!");  // two-dimensional
 }
 
 TEST_F(ReferenceTest, MalformedFormulasGiveName) {
-    for (const char* text : {"", " ", "1+", "(1", "1)", "SUM(1", "SUM(1,", "\"abc", "1 2", "A1:",
-                             "#FOO!", "{1,2;3}", "{}", "1..2", "2A", "'Sheet1", "'Sheet1'A1",
-                             "Sheet1!", "Sheet1!XYZ", "1+*2", "=1", "A0", "XFE1", "A1048577",
-                             "SUM((1,2))", "@"})
+    for (const char* text :
+         {"",      " ",       "1+",         "(1",         "1)",         "SUM(1", "SUM(1,",
+          "\"abc", "1 2",     "A1:",        "#FOO!",      "{1,2;3}",    "{}",    "1..2",
+          "2A",    "'Sheet1", "'Sheet1'A1", "Sheet1!",    "Sheet1!XYZ", "1+*2",  "=1",
+          "A0",    "XFE1",    "A1048577",   "SUM((1,2))", "@"})
         EXPECT_EQ(eval(text), "#NAME?") << "=" << text;
 }
 

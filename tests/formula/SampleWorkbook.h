@@ -13,11 +13,16 @@ namespace vantrel::workbook::formula::test {
 // TRUE/FALSE, error literals, and <none> for no result.
 inline std::string show(const Value& v) {
     switch (v.type) {
-    case Value::Type::None: return "<none>";
-    case Value::Type::Number: return Coerce::numberToText(v.number);
-    case Value::Type::Text: return "\"" + v.text + "\"";
-    case Value::Type::Boolean: return v.boolean ? "TRUE" : "FALSE";
-    case Value::Type::Error: return std::string(errorLiteral(v.error));
+        case Value::Type::None:
+            return "<none>";
+        case Value::Type::Number:
+            return Coerce::numberToText(v.number);
+        case Value::Type::Text:
+            return "\"" + v.text + "\"";
+        case Value::Type::Boolean:
+            return v.boolean ? "TRUE" : "FALSE";
+        case Value::Type::Error:
+            return std::string(errorLiteral(v.error));
     }
     return "?";
 }
@@ -38,7 +43,7 @@ struct Case {
 // Sheet2: A1 = 5, B1 = "x".  'My Sheet': A1 100, B1 200, A2 300, B2 400.  "It's": A1 = 7.
 // Formulas under test stand at Sheet1!U201 (row 200, column 20).
 class SampleWorkbook : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kRow = 200, kColumn = 20;
     FakeHost host;
 

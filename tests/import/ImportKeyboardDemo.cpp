@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +40,7 @@ void say(const QString& line) {
 QString controlName(const TfSerialNoImportCorvane& window, QWidget* w) {
     if (!w) return "(none)";
     if (window.dxSpreadSheet1()->isAncestorOf(w)) return "dxSpreadSheet1";
-    const QString name = w->objectName().isEmpty() ? w->metaObject()->className()
-                                                   : w->objectName();
+    const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
     return w->window() == &window ? name : "dialog:" + name;
 }
 
@@ -71,13 +69,13 @@ int main(int argc, char** argv) {
 
     // 44928 is 2 January 2023 in the 1900 date system.
     const std::string path = test::tempPath("Corvane keys.xlsx");
-    test::writeXlsx(path, {test::XlsxSheet{"Corvane",
-                                           {test::corvaneHeader(),
-                                            test::corvaneRow(2, "FC-1", "SN1", 44928, "A1"),
-                                            test::corvaneRow(3, "FC-1", "SN2", 44928, "A1")}},
-                           test::XlsxSheet{"Retur",
-                                           {test::corvaneHeader(),
-                                            test::corvaneRow(2, "FC-9", "SN9", 44928, "A9")}}});
+    test::writeXlsx(
+        path,
+        {test::XlsxSheet{"Corvane",
+                         {test::corvaneHeader(), test::corvaneRow(2, "FC-1", "SN1", 44928, "A1"),
+                          test::corvaneRow(3, "FC-1", "SN2", 44928, "A1")}},
+         test::XlsxSheet{
+             "Retur", {test::corvaneHeader(), test::corvaneRow(2, "FC-9", "SN9", 44928, "A9")}}});
 
     TfSerialNoImportCorvane window(dm);
     QObject::connect(&app, &QApplication::focusChanged, &window,
@@ -85,8 +83,7 @@ int main(int argc, char** argv) {
     spreadsheet::SpreadsheetView* view = window.dxSpreadSheet1();
     QObject::connect(view, &spreadsheet::SpreadsheetView::activeSheetChanged, &window,
                      [view](int sheet) {
-                         say("sheet " +
-                             QString::fromStdString(view->workbook().sheetName(sheet)));
+                         say("sheet " + QString::fromStdString(view->workbook().sheetName(sheet)));
                      });
     // Connected after the window's own handlers, so these run once theirs have ended.
     QObject::connect(window.ButtonAlegeFisier(), &QPushButton::clicked, &window, [view] {
@@ -96,8 +93,7 @@ int main(int argc, char** argv) {
         say("loaded " + names.join(','));
     });
     QObject::connect(window.ButtonImporta(), &QPushButton::clicked, &window, [&] {
-        for (const QString& line : window.Memo1()->toPlainText().split('\n'))
-            say("log " + line);
+        for (const QString& line : window.Memo1()->toPlainText().split('\n')) say("log " + line);
         say("serial_no " + QString::fromStdString(serialNumbers(server, db)));
         app.quit();
     });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
-#include <signal.h>
 #include <thread>
 
 #include "common/ui/BusyWaiter.h"
@@ -426,8 +426,8 @@ TEST_F(ImportKeyboardTest, EnterAndSpacePressTheFocusedButtonAndNoOtherControl) 
         EXPECT_EQ(importa.count(), c.importa);
     }
     EXPECT_EQ(errors.texts().size(), 3);  // each choice was cancelled
-    EXPECT_EQ(log(), (QStringList{"Incepe import", "Sfarsit import", "Incepe import",
-                                  "Sfarsit import"}));
+    EXPECT_EQ(log(),
+              (QStringList{"Incepe import", "Sfarsit import", "Incepe import", "Sfarsit import"}));
 }
 
 TEST_F(ImportKeyboardTest, AWorkbookChosenAndASheetImportedWithKeysAlone) {
@@ -545,8 +545,9 @@ TEST_F(ImportWindowTest, ReferenceFunctionSkipsEmptyRowsAndRefusesSerialsThatLos
     importa();
     ASSERT_EQ(log().size(), 2);
     EXPECT_TRUE(log()[1].startsWith("Eroare = ")) << log()[1].toStdString();
-    EXPECT_TRUE(log()[1].contains("Randul 4: serial_no '8,69012345678901E15' este un numar scris "
-                                  "in notatie stiintifica"))
+    EXPECT_TRUE(
+        log()[1].contains("Randul 4: serial_no '8,69012345678901E15' este un numar scris "
+                          "in notatie stiintifica"))
         << log()[1].toStdString();
     EXPECT_EQ(scalar("select count(*) from serial_no"), "0");
 
@@ -616,7 +617,8 @@ TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWo
     const double afterEsc = std::chrono::duration<double>(Clock::now() - escAt).count();
     if (frozen > 0) kill(frozen, SIGCONT);
     ASSERT_GT(frozen, 0);
-    EXPECT_TRUE(QRegularExpression("^Import serial no: \\d+ s   Esc = stop$").match(shown).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Import serial no: \\d+ s   Esc = stop$").match(shown).hasMatch())
         << shown.toStdString();
     EXPECT_LT(afterEsc, 5.0);
     // The indicator hides none of the log.
@@ -642,8 +644,8 @@ TEST_F(ImportWaitTest, EscWhileTheServerWaitsForALockEndsWithTheServersCancellat
     QTimer::singleShot(700, [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
     importa();
     holder.exec("COMMIT", {});
-    EXPECT_EQ(log(), (QStringList{"Incepe import",
-                                  "Eroare = canceling statement due to user request"}));
+    EXPECT_EQ(log(),
+              (QStringList{"Incepe import", "Eroare = canceling statement due to user request"}));
     EXPECT_TRUE(calls().empty());
 }
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 
 #include "common/Error.h"
@@ -29,7 +28,7 @@ TEST(PasswordDigest, Sha256OfTheUtf8TextInLowerCaseHex) {
 namespace {
 // Sets or unsets an environment variable for the life of the object.
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
         if (value)
@@ -44,7 +43,7 @@ public:
             unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::string old_;
     bool hadOld_ = false;
@@ -72,13 +71,15 @@ TEST(AppDataFolder, XdgConfigHomeElseHomeDotConfigElseAClearError) {
         applicationDataFolder();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("application-data folder cannot be determined"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("application-data folder cannot be determined"),
+                  std::string::npos);
     }
 }
 
 TEST(LoginTable, SavedAndLoadedBackWithTheRowBeingEditedPosted) {
     QTemporaryDir dir;
-    const std::string path = (dir.path() + "/sub/folder/TavDrusk.json").toStdString();  // folders made
+    const std::string path =
+        (dir.path() + "/sub/folder/TavDrusk.json").toStdString();  // folders made
     LoginTable table;
     table.open();
     EXPECT_EQ(table.company(), "");
@@ -102,7 +103,8 @@ TEST(LoginTable, SavedAndLoadedBackWithTheRowBeingEditedPosted) {
     again.loadFromFile(path);
     ASSERT_EQ(again.rows().size(), 1u);
     EXPECT_EQ(again.username(), "ana");
-    EXPECT_EQ(QDir(dir.path() + "/sub/folder").entryList(QDir::Files), QStringList{"TavDrusk.json"});
+    EXPECT_EQ(QDir(dir.path() + "/sub/folder").entryList(QDir::Files),
+              QStringList{"TavDrusk.json"});
 }
 
 TEST(LoginTable, UnreadableFilesAreReportedAndLeaveTheTableClosed) {
@@ -111,8 +113,10 @@ TEST(LoginTable, UnreadableFilesAreReportedAndLeaveTheTableClosed) {
         "not json",
         "{\"columns\": [{\"name\": \"company\"}], \"rows\": []}",  // username column missing
         "[1, 2]",
-        "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": [[\"a\", \"b\"]]}",
-        "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": [{\"company\": 5}]}",
+        "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": [[\"a\", "
+        "\"b\"]]}",
+        "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": "
+        "[{\"company\": 5}]}",
         "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}]}",
     };
     QTemporaryDir dir;
@@ -130,7 +134,8 @@ TEST(LoginTable, UnreadableFilesAreReportedAndLeaveTheTableClosed) {
             table.loadFromFile(path.toStdString());
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos)
+                << e.what();
         }
         EXPECT_FALSE(table.isOpen());
         EXPECT_FALSE(table.isEditing());
@@ -146,8 +151,9 @@ TEST(LoginTable, UnreadableFilesAreReportedAndLeaveTheTableClosed) {
 
 TEST(LoginTable, NullValuesAndExtraRowsAreRead) {
     const auto rows = LoginTable::fromJson(
-            "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], "
-            "\"rows\": [{\"company\": \"A\", \"username\": null}, {\"company\": \"B\", \"username\": \"b\"}]}");
+        "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], "
+        "\"rows\": [{\"company\": \"A\", \"username\": null}, {\"company\": \"B\", \"username\": "
+        "\"b\"}]}");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (LoginTable::Row{"A", ""}));
     EXPECT_EQ(LoginTable::fromJson(LoginTable::toJson(rows)), rows);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <functional>
 #include <memory>
 
@@ -24,12 +23,13 @@ using test::PgServer;
 namespace {
 
 class RememberedFile : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         test::qtApp();
         const PgServer& s = PgServer::tls();
         directoryDb = test::createDirectory(s);
-        test::registerCompany(s, directoryDb, "Firma", s, test::createCompany(s, ui::applicationName().toStdString()));
+        test::registerCompany(s, directoryDb, "Firma", s,
+                              test::createCompany(s, ui::applicationName().toStdString()));
     }
 
     // One run of the program: a new data module and dialog, shown; returns the messages
@@ -89,8 +89,8 @@ TEST_F(RememberedFile, EveryPressIsRememberedWhateverItsOutcomeButNeverThePasswo
         QString company, user, password;
         bool signsIn;
     } cases[] = {
-        {"Nimic", "dan", "secret-1", false},           // unknown company
-        {"Firma", " dan ", "secret-2", false},         // wrong user, untrimmed
+        {"Nimic", "dan", "secret-1", false},    // unknown company
+        {"Firma", " dan ", "secret-2", false},  // wrong user, untrimmed
         {"Firma", "dan", "dan123", true},
         {QString::fromUtf8("Firm\xc4\x83 \"X\""), "", "secret-3", false},
     };
@@ -133,9 +133,9 @@ TEST_F(RememberedFile, UnreadableFileIsReportedThenReplacedByTheNextPress) {
 TEST_F(RememberedFile, FileFailuresAreShownWhileTheSignInGoesOn) {
     struct Case {
         const char* name;
-        std::function<void()> arrange;   // with a good file written by an earlier press
-        const char* reason;              // in the message, after the file's name
-        bool keepsTheGoodFile;           // false: there is no file to keep
+        std::function<void()> arrange;  // with a good file written by an earlier press
+        const char* reason;             // in the message, after the file's name
+        bool keepsTheGoodFile;          // false: there is no file to keep
         std::function<void()> restore = [] {};
     };
     const QString home = configHome.path();
@@ -146,7 +146,11 @@ TEST_F(RememberedFile, FileFailuresAreShownWhileTheSignInGoesOn) {
         {"full disk (file-size limit below the new content)",
          [&] { limit = std::make_unique<test::FileSizeLimit>(100); }, "File too large", true,
          [&] { limit.reset(); }},
-        {"a folder in the file's place", [&] { QFile::remove(file); QDir().mkpath(file + "/x"); },
+        {"a folder in the file's place",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file + "/x");
+         },
          "Is a directory", false, [&] { QDir(file).removeRecursively(); }},
         {"read-only folder",
          [&] {
@@ -156,7 +160,8 @@ TEST_F(RememberedFile, FileFailuresAreShownWhileTheSignInGoesOn) {
          "Permission denied", true,
          [&] {
              permissions.reset();
-             QFile(home).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             QFile(home).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
          }},
     };
     for (const Case& c : cases) {
@@ -170,13 +175,15 @@ TEST_F(RememberedFile, FileFailuresAreShownWhileTheSignInGoesOn) {
         const QStringList shown = press("Firma with a longer name than before", "dan", "dan123");
         c.restore();
         ASSERT_EQ(shown.size(), 2) << shown.join("|").toStdString();  // the save, then the lookup
-        EXPECT_TRUE(shown[0].startsWith("Cannot write " + file + ": " + c.reason)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].startsWith("Cannot write " + file + ": " + c.reason))
+            << shown[0].toStdString();
         EXPECT_EQ(shown[1], "Companie inexistenta.");
         EXPECT_EQ(dm->glNumeFirma, "Firma with a longer name than before");  // the sign-in went on
         if (c.keepsTheGoodFile) {
             EXPECT_EQ(fileContent(), good);
         }
-        EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), (c.keepsTheGoodFile ? QStringList{"TavDrusk.json"} : QStringList{}));
+        EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden),
+                  (c.keepsTheGoodFile ? QStringList{"TavDrusk.json"} : QStringList{}));
         QFile::remove(file);
     }
 
@@ -194,8 +201,10 @@ TEST_F(RememberedFile, AFileOverOneMegabyteIsNotReadAndTheNextPressWritesAGoodOn
     {
         QFile file(configHome.loginFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string row = "{\"company\": \"" + std::string(1000, 'x') + "\", \"username\": \"u\"},";
-        std::string json = "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": [";
+        const std::string row =
+            "{\"company\": \"" + std::string(1000, 'x') + "\", \"username\": \"u\"},";
+        std::string json =
+            "{\"columns\": [{\"name\": \"company\"}, {\"name\": \"username\"}], \"rows\": [";
         while (json.size() <= 1024 * 1024) json += row;
         json.back() = ']';
         json += "}";
@@ -203,7 +212,8 @@ TEST_F(RememberedFile, AFileOverOneMegabyteIsNotReadAndTheNextPressWritesAGoodOn
     }
     const QStringList shown = start();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("Cannot read " + configHome.loginFile() + ": the file is larger than 1 MB"))
+    EXPECT_TRUE(shown[0].startsWith("Cannot read " + configHome.loginFile() +
+                                    ": the file is larger than 1 MB"))
         << shown[0].toStdString();
     EXPECT_FALSE(dialog->dsLogin.isOpen());
     EXPECT_TRUE(company().isEmpty());

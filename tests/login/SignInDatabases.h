@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTemporaryDir>
-
 #include <optional>
 #include <string>
 
@@ -17,7 +16,9 @@ inline std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-inline std::string sqlFile(const char* name) { return std::string(VANTREL_SOURCE_DIR) + "/data/sql/" + name; }
+inline std::string sqlFile(const char* name) {
+    return std::string(VANTREL_SOURCE_DIR) + "/data/sql/" + name;
+}
 
 // The program's built-in values pointing at a test server (directory and default company
 // server alike).
@@ -38,16 +39,18 @@ inline std::string createDirectory(const PgServer& server) {
 }
 
 // Registers a company in the directory. port: std::nullopt stores NULL.
-inline void registerCompany(const PgServer& directory, const std::string& directoryDb, const std::string& name,
-                            const PgServer& server, const std::string& db,
+inline void registerCompany(const PgServer& directory, const std::string& directoryDb,
+                            const std::string& name, const PgServer& server, const std::string& db,
                             const std::optional<std::string>& pwHashType = std::nullopt,
                             std::optional<int> port = 0) {
-    const std::optional<int> storedPort = port && *port == 0 ? std::optional<int>(server.port()) : port;
+    const std::optional<int> storedPort =
+        port && *port == 0 ? std::optional<int>(server.port()) : port;
     directory.exec(directoryDb,
-                   "insert into m_firma (nume_firma, ip, port, db_name, activ, m_site, pw_hash_type) values (" +
-                           quoted(name) + ", " + quoted(server.host()) + ", " +
-                           (storedPort ? std::to_string(*storedPort) : "null") + ", " + quoted(db) +
-                           ", true, false, " + (pwHashType ? quoted(*pwHashType) : "null") + ");");
+                   "insert into m_firma (nume_firma, ip, port, db_name, activ, m_site, "
+                   "pw_hash_type) values (" +
+                       quoted(name) + ", " + quoted(server.host()) + ", " +
+                       (storedPort ? std::to_string(*storedPort) : "null") + ", " + quoted(db) +
+                       ", true, false, " + (pwHashType ? quoted(*pwHashType) : "null") + ");");
 }
 
 // A fresh company database (data/sql/company.sql) where the application `application` is
@@ -61,29 +64,40 @@ inline void registerCompany(const PgServer& directory, const std::string& direct
 inline std::string createCompany(const PgServer& server, const std::string& application) {
     const std::string db = server.createDatabase("co");
     server.execFile(db, sqlFile("company.sql"));
-    server.exec(db,
-                "insert into emitent (emitent, operator_parola, eu_punct_lucru) values "
-                "('ana', encode(sha256(convert_to('ana123', 'UTF8')), 'hex'), 'Sediu'), "
-                "('dan', 'dan123', 'Depozit'), ('ion', 'ion123', 'Depozit'), (' sp ', ' pw ', 'Sp'), "
-                "('\xc5\x9f" "tefan', encode(sha256(convert_to('parol\xc4\x83 ', 'UTF8')), 'hex'), 'Cluj');"
-                "insert into aplicatie_mob (aplicatie_mob, activ) values (upper(" + quoted(application) + "), true), "
-                "('Alta', true);"
-                "insert into aplicatie_mob_emitent (aplicatie_mob, emitent, rol) values "
-                "(upper(" + quoted(application) + "), 'ana', 'admin'), (upper(" + quoted(application) +
-                "), 'dan', 'operator'), (upper(" + quoted(application) + "), ' sp ', 'sp'), "
-                "(upper(" + quoted(application) + "), '\xc5\x9f" "tefan', 'st'), ('Alta', 'ion', 'x');"
-                "insert into eu (cod_cci, eu, data_incep_activitate, tara, localit, adresa, metoda_stoc, "
-                "tip_contabilitate, data_denominare, norma, jas_ip) values ('RO1', 'Test SRL', "
-                "date '2010-03-01', 'RO', 'Brasov', 'Str. Lunga 10', 'FIFO', 'partida dubla', "
-                "date '2005-07-01', 8, '10.0.0.5:8080');");
+    server.exec(
+        db,
+        "insert into emitent (emitent, operator_parola, eu_punct_lucru) values "
+        "('ana', encode(sha256(convert_to('ana123', 'UTF8')), 'hex'), 'Sediu'), "
+        "('dan', 'dan123', 'Depozit'), ('ion', 'ion123', 'Depozit'), (' sp ', ' pw ', 'Sp'), "
+        "('\xc5\x9f"
+        "tefan', encode(sha256(convert_to('parol\xc4\x83 ', 'UTF8')), 'hex'), 'Cluj');"
+        "insert into aplicatie_mob (aplicatie_mob, activ) values (upper(" +
+            quoted(application) +
+            "), true), "
+            "('Alta', true);"
+            "insert into aplicatie_mob_emitent (aplicatie_mob, emitent, rol) values "
+            "(upper(" +
+            quoted(application) + "), 'ana', 'admin'), (upper(" + quoted(application) +
+            "), 'dan', 'operator'), (upper(" + quoted(application) +
+            "), ' sp ', 'sp'), "
+            "(upper(" +
+            quoted(application) +
+            "), '\xc5\x9f"
+            "tefan', 'st'), ('Alta', 'ion', 'x');"
+            "insert into eu (cod_cci, eu, data_incep_activitate, tara, localit, adresa, "
+            "metoda_stoc, "
+            "tip_contabilitate, data_denominare, norma, jas_ip) values ('RO1', 'Test SRL', "
+            "date '2010-03-01', 'RO', 'Brasov', 'Str. Lunga 10', 'FIFO', 'partida dubla', "
+            "date '2005-07-01', 8, '10.0.0.5:8080');");
     return db;
 }
 
 // Points the application-data folder (XDG_CONFIG_HOME) at a temporary folder for the life of
 // this object.
 class TemporaryConfigHome {
-public:
-    TemporaryConfigHome() : old_(qgetenv("XDG_CONFIG_HOME")), hadOld_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+  public:
+    TemporaryConfigHome()
+        : old_(qgetenv("XDG_CONFIG_HOME")), hadOld_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
     }
     ~TemporaryConfigHome() {
@@ -95,7 +109,7 @@ public:
     QString path() const { return dir_.path(); }
     QString loginFile() const { return dir_.path() + "/TavDrusk.json"; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_;
     bool hadOld_;

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
-
 #include <memory>
 
 #include "common/ui/ApplicationName.h"
@@ -26,7 +25,7 @@ std::string appName() { return ui::applicationName().toStdString(); }
 
 // One run of the dialog: a data module pointed at the test directory, the dialog shown.
 class Session {
-public:
+  public:
     Session(const PgServer& server, const std::string& directoryDb) : dm(test::builtInFor(server)) {
         dm.conTavMob.setDatabase(directoryDb);
         dialog = std::make_unique<TfrmLogin>(dm);
@@ -35,7 +34,8 @@ public:
     QLineEdit* edit(const char* name) const { return dialog->findChild<QLineEdit*>(name); }
 
     // Types the three texts and presses Login; returns the messages shown.
-    QStringList press(const std::string& company, const std::string& user, const std::string& password) {
+    QStringList press(const std::string& company, const std::string& user,
+                      const std::string& password) {
         edit("Edit1")->setText(QString::fromStdString(company));
         edit("Edit2")->setText(QString::fromStdString(user));
         edit("Edit3")->setText(QString::fromStdString(password));
@@ -54,7 +54,7 @@ public:
 };
 
 class SignIn : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         test::qtApp();
         const PgServer& s = PgServer::tls();
@@ -68,7 +68,8 @@ protected:
         test::registerCompany(s, directoryDb, "Firma HashSHA2 ", s, companyDb, "HashSHA2 ");
         test::registerCompany(s, directoryDb, "Firma Empty Hash", s, companyDb, "");
         test::registerCompany(s, directoryDb, "Firma NoApp", s, noAppDb);
-        test::registerCompany(s, directoryDb, "Firma Null Port", s, companyDb, std::nullopt, std::nullopt);
+        test::registerCompany(s, directoryDb, "Firma Null Port", s, companyDb, std::nullopt,
+                              std::nullopt);
     }
 
     static inline std::string directoryDb, companyDb, noAppDb;
@@ -77,7 +78,8 @@ protected:
 
 TEST_F(SignIn, OutcomeOfEachPressAsTheServerDecides) {
     const std::string app = appName();
-    const std::string anaDigest = "e82827b00b2ca8620beb37f879778c082b292a52270390cff35b6fe3157f4e8b";
+    const std::string anaDigest =
+        "e82827b00b2ca8620beb37f879778c082b292a52270390cff35b6fe3157f4e8b";
     struct Case {
         std::string company, user, password;
         std::string message;  // empty: signed in
@@ -110,7 +112,8 @@ TEST_F(SignIn, OutcomeOfEachPressAsTheServerDecides) {
         {"Firma", "ion", "ion123", "Aplicatia " + app + " nu este disponibila pentru user-ul ion."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("company '" + c.company + "' user '" + c.user + "' password '" + c.password + "'");
+        SCOPED_TRACE("company '" + c.company + "' user '" + c.user + "' password '" + c.password +
+                     "'");
         Session session(PgServer::tls(), directoryDb);
         const QStringList shown = session.press(c.company, c.user, c.password);
         TdmCon& dm = session.dm;
@@ -134,7 +137,8 @@ TEST_F(SignIn, OutcomeOfEachPressAsTheServerDecides) {
             EXPECT_EQ(shown[0].toStdString(), c.message);
             EXPECT_FALSE(session.accepted());
             EXPECT_TRUE(session.dialog->isVisible());
-            EXPECT_EQ(session.edit("Edit3")->text().toStdString(), c.password);  // boxes as they were
+            EXPECT_EQ(session.edit("Edit3")->text().toStdString(),
+                      c.password);  // boxes as they were
             EXPECT_EQ(dm.glUser, "");
             EXPECT_EQ(dm.glDataBase, "");
         }
@@ -159,7 +163,8 @@ TEST_F(SignIn, ANulCharacterInABoxRefusesThePressBeforeAnythingIsWrittenOrSent) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Session session(PgServer::tls(), directoryDb);
-        EXPECT_EQ(session.press(c.company, c.user, c.password), QStringList{QString::fromStdString(c.message)});
+        EXPECT_EQ(session.press(c.company, c.user, c.password),
+                  QStringList{QString::fromStdString(c.message)});
         EXPECT_FALSE(session.accepted());
         EXPECT_FALSE(session.dm.conTavMob.isConnected());
         EXPECT_EQ(session.dm.glNumeFirma, "");
@@ -196,7 +201,8 @@ TEST_F(SignIn, APressAfterTheIdleDirectorySessionWasEndedWorks) {
     ASSERT_TRUE(session.dm.conTavMob.isConnected());
     PgServer::tls().exec("postgres",
                          "select pg_terminate_backend(pid) from pg_stat_activity where "
-                         "usename = 'tav' and datname = '" + directoryDb + "'");
+                         "usename = 'tav' and datname = '" +
+                             directoryDb + "'");
     for (int i = 0; i < 100 && test::tavSessions(PgServer::tls(), directoryDb) > 0; ++i)
         QThread::msleep(20);
     EXPECT_TRUE(session.press("Firma", "dan", "dan123").isEmpty());
@@ -205,7 +211,7 @@ TEST_F(SignIn, APressAfterTheIdleDirectorySessionWasEndedWorks) {
 
 // Company databases whose tables differ from what the statements declare.
 class SignInSchema : public SignIn {
-protected:
+  protected:
     // A company database changed by `sql`, registered under a new name; returns that name.
     std::string companyWith(const std::string& sql) {
         const PgServer& s = PgServer::tls();
@@ -222,15 +228,20 @@ TEST_F(SignInSchema, DeclaredColumnsMissingOrOfAnotherTypeStopTheSignIn) {
         std::string sql, messageStart;
         bool failsAfterRecordFilled;
     } cases[] = {
-        {"alter table emitent drop column eu_punct_lucru", "dsEmitent: Field 'eu_punct_lucru' not found", false},
-        {"alter table emitent drop column da_nu_generare_op", "dsEmitent: Field 'da_nu_generare_op' not found", false},
+        {"alter table emitent drop column eu_punct_lucru",
+         "dsEmitent: Field 'eu_punct_lucru' not found", false},
+        {"alter table emitent drop column da_nu_generare_op",
+         "dsEmitent: Field 'da_nu_generare_op' not found", false},
         {"alter table emitent alter column data_ins type text",
          "dsEmitent: Type mismatch for field 'data_ins', expecting: ", false},
-        {"alter table emitent alter column este_sofer drop default, alter column este_sofer type integer using 0",
+        {"alter table emitent alter column este_sofer drop default, alter column este_sofer type "
+         "integer using 0",
          "dsEmitent: Type mismatch for field 'este_sofer', expecting: ", false},
-        {"alter table aplicatie_mob_emitent drop column rol", "dsAplicatieMobEmitent: Field 'rol' not found", false},
+        {"alter table aplicatie_mob_emitent drop column rol",
+         "dsAplicatieMobEmitent: Field 'rol' not found", false},
         {"alter table eu drop column jas_ip", "dsEu: Field 'jas_ip' not found", true},
-        {"alter table eu alter column norma type text", "dsEu: Type mismatch for field 'norma', expecting: ", true},
+        {"alter table eu alter column norma type text",
+         "dsEu: Type mismatch for field 'norma', expecting: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -238,7 +249,8 @@ TEST_F(SignInSchema, DeclaredColumnsMissingOrOfAnotherTypeStopTheSignIn) {
         Session session(PgServer::tls(), directoryDb);
         const QStringList shown = session.press(company, "dan", "dan123");  // right password
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(QString::fromStdString(c.messageStart))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QString::fromStdString(c.messageStart)))
+            << shown[0].toStdString();
         EXPECT_FALSE(session.accepted());
         // A failure at the particulars leaves the record of the checks filled.
         EXPECT_EQ(session.dm.glUser, c.failsAfterRecordFilled ? "dan" : "");
@@ -249,8 +261,9 @@ TEST_F(SignInSchema, DeclaredColumnsMissingOrOfAnotherTypeStopTheSignIn) {
 
 TEST_F(SignInSchema, ExtraColumnsAreHarmless) {
     const std::string company = companyWith(
-            "alter table emitent add column extra1 integer; alter table eu add column extra2 text default 'x';"
-            "alter table aplicatie_mob add column extra3 boolean;");
+        "alter table emitent add column extra1 integer; alter table eu add column extra2 text "
+        "default 'x';"
+        "alter table aplicatie_mob add column extra3 boolean;");
     Session session(PgServer::tls(), directoryDb);
     EXPECT_TRUE(session.press(company, "dan", "dan123").isEmpty());
     EXPECT_TRUE(session.accepted());
@@ -292,7 +305,8 @@ TEST_F(SignInSchema, ParticularsWithoutRowsGiveEmptyAddressAndHttps) {
 TEST_F(SignIn, DirectoryWithoutTlsIsRefusedWithLibpqsMessage) {
     const PgServer& plain = PgServer::plain();
     const std::string plainDirectory = test::createDirectory(plain);
-    test::registerCompany(plain, plainDirectory, "Firma", plain, test::createCompany(plain, appName()));
+    test::registerCompany(plain, plainDirectory, "Firma", plain,
+                          test::createCompany(plain, appName()));
     Session session(plain, plainDirectory);
     const QStringList shown = session.press("Firma", "dan", "dan123");
     ASSERT_EQ(shown.size(), 1);

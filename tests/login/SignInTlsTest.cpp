@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <memory>
 
@@ -25,7 +24,7 @@ using test::PgServer;
 namespace {
 
 class SignInTls : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         test::qtApp();
         const PgServer& s = PgServer::tls();
@@ -38,7 +37,8 @@ protected:
         const std::string command =
             "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
             "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-            otherCertDir->path().toStdString() + "/other.key' -out '" + otherCert + "' >/dev/null 2>&1";
+            otherCertDir->path().toStdString() + "/other.key' -out '" + otherCert +
+            "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     static void TearDownTestSuite() { delete otherCertDir; }
@@ -84,7 +84,8 @@ TEST_F(SignInTls, TheDirectoryIsVerifiedAgainstTheBuiltInRootCertificate) {
         EXPECT_TRUE(run.press("Firma").isEmpty());
         EXPECT_TRUE(run.accepted());
         EXPECT_TRUE(run.dm.conTavMob.sslInUse());
-        EXPECT_EQ(std::string(PQsslAttribute(run.dm.conTavMob.native(), "protocol")).substr(0, 4), "TLSv");
+        EXPECT_EQ(std::string(PQsslAttribute(run.dm.conTavMob.native(), "protocol")).substr(0, 4),
+                  "TLSv");
     }
     {
         Run run(built(otherCert, pg::SslMode::Prefer), directoryDb);
@@ -108,14 +109,18 @@ TEST_F(SignInTls, AProxyThatRefusesTlsIsRefusedUnlessTheCompanyOnlyPrefersTls) {
     const PgServer& server = PgServer::tls();
     test::TcpProxy proxy(server.host(), server.port(), test::TcpProxy::Tls::Refuse);
     // The company's server as the directory gives it: behind the proxy.
-    server.exec(directoryDb, "insert into m_firma (nume_firma, ip, port, db_name, activ, m_site) values "
-                             "('Firma Proxy', '" + server.host() + "', " + std::to_string(proxy.port()) +
-                             ", '" + companyDb + "', true, false);");
+    server.exec(directoryDb,
+                "insert into m_firma (nume_firma, ip, port, db_name, activ, m_site) values "
+                "('Firma Proxy', '" +
+                    server.host() + "', " + std::to_string(proxy.port()) + ", '" + companyDb +
+                    "', true, false);");
     const std::string right = server.certificateFile();
     struct Case {
         pg::SslMode company;
         bool signsIn;
-    } cases[] = {{pg::SslMode::Prefer, true}, {pg::SslMode::Require, false}, {pg::SslMode::VerifyFull, false}};
+    } cases[] = {{pg::SslMode::Prefer, true},
+                 {pg::SslMode::Require, false},
+                 {pg::SslMode::VerifyFull, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.company));
         Run run(built(right, c.company), directoryDb);
@@ -139,7 +144,8 @@ TEST_F(SignInTls, AProxyThatRefusesTlsIsRefusedUnlessTheCompanyOnlyPrefersTls) {
     Run run(viaProxy, directoryDb);
     const QStringList shown = run.press("Firma");
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_NE(shown[0].indexOf("server does not support SSL, but SSL was required"), -1) << shown[0].toStdString();
+    EXPECT_NE(shown[0].indexOf("server does not support SSL, but SSL was required"), -1)
+        << shown[0].toStdString();
 }
 
 }  // namespace

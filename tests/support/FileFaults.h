@@ -16,7 +16,7 @@ namespace vantrel::test {
 // While alive, no regular file of this process can grow past `bytes`: a write beyond it fails
 // with EFBIG (SIGXFSZ is ignored), as on a disk that has filled up.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit failed");
         oldHandler_ = signal(SIGXFSZ, SIG_IGN);
@@ -31,7 +31,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit saved_{};
     sighandler_t oldHandler_ = SIG_DFL;
 };
@@ -40,7 +40,7 @@ private:
 // capabilities that pass over them are taken out of its effective set (and put back after).
 // Does nothing for a user that has none.
 class FilePermissionsApply {
-public:
+  public:
     FilePermissionsApply() {
         if (syscall(SYS_capget, &header_, saved_) != 0) return;
         __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
@@ -54,7 +54,7 @@ public:
     FilePermissionsApply(const FilePermissionsApply&) = delete;
     FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
 
-private:
+  private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
     bool changed_ = false;

@@ -1,6 +1,7 @@
 #include "tests/support/PgServer.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace vantrel::test {
 namespace {
@@ -27,8 +27,10 @@ std::string run(const std::string& command) {
 std::string quoteShell(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -63,7 +65,9 @@ PgServer::~PgServer() {
                     .c_str());
 }
 
-std::string PgServer::certificateFile() const { return tls_ ? dir_ + "/server.crt" : std::string(); }
+std::string PgServer::certificateFile() const {
+    return tls_ ? dir_ + "/server.crt" : std::string();
+}
 
 std::string PgServer::adminConninfo(const std::string& db) const {
     return "host=" + host_ + " port=" + std::to_string(port_) + " user=postgres dbname=" + db +

@@ -8,7 +8,7 @@ namespace vantrel::test {
 // loopback port and stopped when the program ends. The role "tav" (password tavPassword)
 // exists on it; the superuser "postgres" connects from loopback without a password.
 class PgServer {
-public:
+  public:
     static constexpr const char* tavPassword = "tav-test-secret";
 
     // The server with TLS (self-signed certificate) and the one without TLS.
@@ -34,7 +34,7 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
-private:
+  private:
     explicit PgServer(bool tls);
     std::string dir_;
     bool tls_ = false;

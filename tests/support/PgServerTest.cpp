@@ -8,8 +8,9 @@ using vantrel::test::PgServer;
 namespace {
 
 std::string sslInUse(PgServer& server, const char* sslmode) {
-    std::string info = "host=127.0.0.1 port=" + std::to_string(server.port()) + " dbname=postgres user=tav password=" +
-                       PgServer::tavPassword + " sslmode=" + sslmode;
+    std::string info = "host=127.0.0.1 port=" + std::to_string(server.port()) +
+                       " dbname=postgres user=tav password=" + PgServer::tavPassword +
+                       " sslmode=" + sslmode;
     PGconn* c = PQconnectdb(info.c_str());
     std::string out = PQstatus(c) == CONNECTION_OK ? (PQsslInUse(c) ? "tls" : "plain")
                                                    : std::string("error: ") + PQerrorMessage(c);

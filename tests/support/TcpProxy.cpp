@@ -115,8 +115,8 @@ void TcpProxy::run() {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         const bool upstreamOpen = upstream_.load() < upstreamLimit_.load();
         for (const Pair& p : pairs_) {
-            fds.push_back({p.clientGone ? -1 : p.client,
-                           static_cast<short>(upstreamOpen ? POLLIN : 0), 0});
+            fds.push_back(
+                {p.clientGone ? -1 : p.client, static_cast<short>(upstreamOpen ? POLLIN : 0), 0});
             fds.push_back({p.clientGone ? -1 : p.server, POLLIN, 0});
         }
         if (poll(fds.data(), fds.size(), 200) < 0) continue;
@@ -128,7 +128,8 @@ void TcpProxy::run() {
                 const std::string first = tls_ == Tls::Refuse ? refuseEncryption(client) : "-";
                 const int server = first.empty() ? -1 : connectTo(serverHost_, serverPort_);
                 if (server >= 0 && tls_ == Tls::Refuse &&
-                    write(server, first.data(), first.size()) != static_cast<ssize_t>(first.size())) {
+                    write(server, first.data(), first.size()) !=
+                        static_cast<ssize_t>(first.size())) {
                     close(server);
                     close(client);
                 } else if (server < 0) {

@@ -13,7 +13,7 @@ namespace vantrel::test {
 // network misbehaves. Every accepted client gets its own connection to the server; bytes are
 // relayed both ways until the test breaks the links.
 class TcpProxy {
-public:
+  public:
     // Relay: every byte goes through as it is. RefuseTls: the relay answers a PostgreSQL
     // client's TLS (and GSSAPI encryption) request with "N", as a server without TLS does, and
     // relays the rest unencrypted: what a man in the middle does to strip TLS from a
@@ -38,7 +38,7 @@ public:
     // TLS requests refused so far (Tls::Refuse).
     int refusedTlsRequests() const { return refusedTls_.load(); }
 
-private:
+  private:
     struct Pair {
         int client = -1;
         int server = -1;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "serial/workbook/formula/Utf8.h"
 #include "common/NumberText.h"
+#include "serial/workbook/formula/Utf8.h"
 
 namespace vantrel::workbook::formula {
 namespace {
@@ -117,43 +117,71 @@ std::string Coerce::numberToText(double d) {
 
 bool Coerce::toNumber(const Value& v, double& out, ErrorValue& err) {
     switch (v.type) {
-    case Value::Type::None: out = 0; return true;
-    case Value::Type::Number: out = v.number; return true;
-    case Value::Type::Boolean: out = v.boolean ? 1 : 0; return true;
-    case Value::Type::Text:
-        if (parseNumber(v.text, out)) return true;
-        err = ErrorValue::Value;
-        return false;
-    case Value::Type::Error: err = v.error; return false;
+        case Value::Type::None:
+            out = 0;
+            return true;
+        case Value::Type::Number:
+            out = v.number;
+            return true;
+        case Value::Type::Boolean:
+            out = v.boolean ? 1 : 0;
+            return true;
+        case Value::Type::Text:
+            if (parseNumber(v.text, out)) return true;
+            err = ErrorValue::Value;
+            return false;
+        case Value::Type::Error:
+            err = v.error;
+            return false;
     }
     return false;
 }
 
 bool Coerce::toText(const Value& v, std::string& out, ErrorValue& err) {
     switch (v.type) {
-    case Value::Type::None: out.clear(); return true;
-    case Value::Type::Number: out = numberToText(v.number); return true;
-    case Value::Type::Boolean: out = v.boolean ? "TRUE" : "FALSE"; return true;
-    case Value::Type::Text: out = v.text; return true;
-    case Value::Type::Error: err = v.error; return false;
+        case Value::Type::None:
+            out.clear();
+            return true;
+        case Value::Type::Number:
+            out = numberToText(v.number);
+            return true;
+        case Value::Type::Boolean:
+            out = v.boolean ? "TRUE" : "FALSE";
+            return true;
+        case Value::Type::Text:
+            out = v.text;
+            return true;
+        case Value::Type::Error:
+            err = v.error;
+            return false;
     }
     return false;
 }
 
 bool Coerce::toBoolean(const Value& v, bool& out, ErrorValue& err) {
     switch (v.type) {
-    case Value::Type::None: out = false; return true;
-    case Value::Type::Number: out = v.number != 0; return true;
-    case Value::Type::Boolean: out = v.boolean; return true;
-    case Value::Type::Text:
-        if (Utf8::equalNoCase(v.text, "TRUE")) out = true;
-        else if (Utf8::equalNoCase(v.text, "FALSE")) out = false;
-        else {
-            err = ErrorValue::Value;
+        case Value::Type::None:
+            out = false;
+            return true;
+        case Value::Type::Number:
+            out = v.number != 0;
+            return true;
+        case Value::Type::Boolean:
+            out = v.boolean;
+            return true;
+        case Value::Type::Text:
+            if (Utf8::equalNoCase(v.text, "TRUE"))
+                out = true;
+            else if (Utf8::equalNoCase(v.text, "FALSE"))
+                out = false;
+            else {
+                err = ErrorValue::Value;
+                return false;
+            }
+            return true;
+        case Value::Type::Error:
+            err = v.error;
             return false;
-        }
-        return true;
-    case Value::Type::Error: err = v.error; return false;
     }
     return false;
 }
@@ -167,10 +195,14 @@ bool Coerce::numbersEqual(double a, double b) {
 namespace {
 int rank(Value::Type t) {
     switch (t) {
-    case Value::Type::Number: return 0;
-    case Value::Type::Text: return 1;
-    case Value::Type::Boolean: return 2;
-    default: return 3;
+        case Value::Type::Number:
+            return 0;
+        case Value::Type::Text:
+            return 1;
+        case Value::Type::Boolean:
+            return 2;
+        default:
+            return 3;
     }
 }
 }  // namespace
@@ -182,9 +214,12 @@ int Coerce::compare(const Value& a0, const Value& b0) {
                        no = Value::ofBoolean(false);
     auto blankLike = [&](const Value& other) -> const Value* {
         switch (other.type) {
-        case Value::Type::Text: return &empty;
-        case Value::Type::Boolean: return &no;
-        default: return &zero;
+            case Value::Type::Text:
+                return &empty;
+            case Value::Type::Boolean:
+                return &no;
+            default:
+                return &zero;
         }
     };
     if (a->type == Value::Type::None) a = blankLike(*b);
@@ -192,12 +227,15 @@ int Coerce::compare(const Value& a0, const Value& b0) {
     int ra = rank(a->type), rb = rank(b->type);
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (a->type) {
-    case Value::Type::Number:
-        if (numbersEqual(a->number, b->number)) return 0;
-        return a->number < b->number ? -1 : 1;
-    case Value::Type::Text: return Utf8::compareNoCase(a->text, b->text);
-    case Value::Type::Boolean: return a->boolean == b->boolean ? 0 : a->boolean ? 1 : -1;
-    default: return 0;
+        case Value::Type::Number:
+            if (numbersEqual(a->number, b->number)) return 0;
+            return a->number < b->number ? -1 : 1;
+        case Value::Type::Text:
+            return Utf8::compareNoCase(a->text, b->text);
+        case Value::Type::Boolean:
+            return a->boolean == b->boolean ? 0 : a->boolean ? 1 : -1;
+        default:
+            return 0;
     }
 }
 

@@ -11,7 +11,7 @@ namespace vantrel::workbook::formula {
 // read from text with the separators in use (see UseSeparators): "." and "," unless the
 // regional settings of the computation say otherwise.
 class Coerce {
-public:
+  public:
     struct Separators {
         char decimal = '.';
         char thousands = ',';
@@ -22,13 +22,13 @@ public:
     static const Separators& separators();
     // Sets the separators for the life of the object (on this thread), then restores them.
     class UseSeparators {
-    public:
+      public:
         explicit UseSeparators(Separators s);
         ~UseSeparators();
         UseSeparators(const UseSeparators&) = delete;
         UseSeparators& operator=(const UseSeparators&) = delete;
 
-    private:
+      private:
         Separators saved_;
     };
 

@@ -27,7 +27,11 @@ const Program* NameTable::find(const std::string& name, int sheet) const {
 Context::Context(const Host& host, const std::vector<Value>& results,
                  const std::vector<FormulaState>& states, std::uint64_t budget,
                  const RegionalSettings* settings)
-    : host_(host), results_(results), states_(states), date1904_(host.date1904()), budget_(budget),
+    : host_(host),
+      results_(results),
+      states_(states),
+      date1904_(host.date1904()),
+      budget_(budget),
       settings_(settings ? settings : &kDefaultSettings) {
     for (int s = 0; s < host.sheetCount(); ++s) {
         rowCounts_.push_back(host.rowCount(s));
@@ -60,9 +64,14 @@ int Context::findSheet(const std::string& name) {
 
 Context::Read Context::read(const CellInput& in, Value& out) {
     switch (in.kind) {
-    case CellInput::Kind::Absent: out = Value(); return Read::Clean;
-    case CellInput::Kind::Constant: out = in.value; return Read::Clean;
-    case CellInput::Kind::Formula: break;
+        case CellInput::Kind::Absent:
+            out = Value();
+            return Read::Clean;
+        case CellInput::Kind::Constant:
+            out = in.value;
+            return Read::Clean;
+        case CellInput::Kind::Formula:
+            break;
     }
     std::uint32_t id = in.formula;
     if (id >= results_.size()) {
@@ -70,19 +79,21 @@ Context::Read Context::read(const CellInput& in, Value& out) {
         return Read::Clean;
     }
     switch (states_[id]) {
-    case FormulaState::Done:
-        // A formula without a result (one that names an empty cell) reads as 0.
-        if (results_[id].type == Value::Type::None) out = Value::ofNumber(0);
-        else out = results_[id];
-        return Read::Clean;
-    case FormulaState::Visiting:
-        out = Value::ofError(kCycleError);
-        cycle_ = true;
-        return Read::Cycle;
-    case FormulaState::Pending:
-        missing_.push_back(id);
-        out = Value();
-        return Read::Waiting;
+        case FormulaState::Done:
+            // A formula without a result (one that names an empty cell) reads as 0.
+            if (results_[id].type == Value::Type::None)
+                out = Value::ofNumber(0);
+            else
+                out = results_[id];
+            return Read::Clean;
+        case FormulaState::Visiting:
+            out = Value::ofError(kCycleError);
+            cycle_ = true;
+            return Read::Cycle;
+        case FormulaState::Pending:
+            missing_.push_back(id);
+            out = Value();
+            return Read::Waiting;
     }
     return Read::Clean;
 }
@@ -115,12 +126,15 @@ void Context::forEach(const Area& a, const std::function<void(int, int, const Va
     host_.forEachCell(a.sheet, a.row0, a.column0, a.row0 + rows - 1, a.column0 + columns - 1,
                       [&](int r, int c, const CellInput& in) {
                           spend(1);
-                          if (in.kind == CellInput::Kind::Constant) fn(r, c, in.value);
-                          else fn(r, c, valueOf(in));
+                          if (in.kind == CellInput::Kind::Constant)
+                              fn(r, c, in.value);
+                          else
+                              fn(r, c, valueOf(in));
                       });
 }
 
-void Context::forEachInput(const Area& a, const std::function<void(int, int, const CellInput&)>& fn) {
+void Context::forEachInput(const Area& a,
+                           const std::function<void(int, int, const CellInput&)>& fn) {
     int rows = usedRows(a), columns = usedColumns(a);
     if (rows == 0 || columns == 0) return;
     host_.forEachCell(a.sheet, a.row0, a.column0, a.row0 + rows - 1, a.column0 + columns - 1,
@@ -132,12 +146,15 @@ void Context::forEachInput(const Area& a, const std::function<void(int, int, con
 
 Value Context::scalar(const Operand& o) {
     switch (o.kind) {
-    case Operand::Kind::Scalar: return o.value;
-    case Operand::Kind::Missing: return {};
-    case Operand::Kind::Matrix:
-        if (o.array->cells.empty()) return Value::ofError(ErrorValue::Value);
-        return o.array->cells.front();
-    case Operand::Kind::Reference: break;
+        case Operand::Kind::Scalar:
+            return o.value;
+        case Operand::Kind::Missing:
+            return {};
+        case Operand::Kind::Matrix:
+            if (o.array->cells.empty()) return Value::ofError(ErrorValue::Value);
+            return o.array->cells.front();
+        case Operand::Kind::Reference:
+            break;
     }
     const Area& a = o.area;
     if (a.row0 == a.row1 && a.column0 == a.column1) return cellValue(a.sheet, a.row0, a.column0);
@@ -193,7 +210,8 @@ Line* Context::line(const Area& a, bool vertical, int length) {
         host_.forEachCell(a.sheet, start + have, fixed, start + want - 1, fixed, visit);
     else
         host_.forEachCell(a.sheet, fixed, start + have, fixed, start + want - 1, visit);
-    for (int i = have; i < stop; ++i) l->values.push_back(std::move(fresh[static_cast<std::size_t>(i - have)]));
+    for (int i = have; i < stop; ++i)
+        l->values.push_back(std::move(fresh[static_cast<std::size_t>(i - have)]));
     return stop == want ? l : nullptr;
 }
 

@@ -38,7 +38,7 @@ enum class FormulaState : std::uint8_t { Pending, Visiting, Done };
 // computes those first and evaluates the reader again. A formula still being visited is an
 // ancestor of the reader, so reading it closes a cycle and gives kCycleError.
 class Context {
-public:
+  public:
     static constexpr ErrorValue kCycleError = ErrorValue::Ref;
     // The work one evaluation pass may do, counted in cells read, values indexed, array
     // elements built, instructions run and bytes of text produced: walking cells and building
@@ -88,7 +88,8 @@ public:
     bool sawCycle() const { return cycle_; }
     void spend(std::uint64_t units) {
         work_ += units;
-        if (work_ > budget_) throw LimitReached{"its formulas need more work than the reader allows"};
+        if (work_ > budget_)
+            throw LimitReached{"its formulas need more work than the reader allows"};
     }
     std::uint64_t work() const { return work_; }
 
@@ -101,7 +102,8 @@ public:
     void forEachInput(const Area& a, const std::function<void(int, int, const CellInput&)>& fn);
     // True for a cell whose formula calls SUBTOTAL.
     bool isSubtotal(const CellInput& in) const {
-        return in.kind == CellInput::Kind::Formula && in.formula < subtotals_.size() && subtotals_[in.formula];
+        return in.kind == CellInput::Kind::Formula && in.formula < subtotals_.size() &&
+               subtotals_[in.formula];
     }
     void setSubtotals(std::vector<bool> subtotals) { subtotals_ = std::move(subtotals); }
     // Calls fn for every existing cell of the area, in row-major order.
@@ -135,7 +137,7 @@ public:
     static constexpr int kMaxNameDepth = 32;
     int& nameDepth() { return nameDepth_; }
 
-private:
+  private:
     const Host& host_;
     const std::vector<Value>& results_;
     const std::vector<FormulaState>& states_;
@@ -149,7 +151,7 @@ private:
     std::uint64_t work_ = 0, budget_;
     const RegionalSettings* settings_;
     std::vector<int> rowCounts_, columnCounts_;  // per sheet, read once per pass
-    int maxRows_ = 0, maxColumns_ = 0;  // over all sheets
+    int maxRows_ = 0, maxColumns_ = 0;           // over all sheets
     RangeCache cache_;
     std::vector<bool> subtotals_;
     const NameTable* names_ = nullptr;

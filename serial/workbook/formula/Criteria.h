@@ -12,7 +12,7 @@ namespace vantrel::workbook::formula {
 // matches text that reads as the same number. "" matches blank cells and empty text, "="
 // only blank cells, "<>" every cell that is not blank.
 class Criteria {
-public:
+  public:
     explicit Criteria(const Value& condition);
     bool matches(const Value& v) const;
 
@@ -27,7 +27,7 @@ public:
     const std::u32string& pattern() const { return pattern_; }
     bool wildcards() const;
 
-private:
+  private:
     Cmp cmp_ = Cmp::Eq;
     Kind kind_ = Kind::Text;
     double number_ = 0;

@@ -29,7 +29,8 @@ bool parseTime(std::string_view s, double& out) {
     while (n < 3) {
         std::size_t start = i;
         int v = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 4) v = v * 10 + (s[i++] - '0');
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 4)
+            v = v * 10 + (s[i++] - '0');
         if (i == start) return false;
         parts[n++] = v;
         if (i == s.size()) break;
@@ -148,8 +149,10 @@ bool DateSerial::parseRegional(std::string_view text, std::string_view pattern, 
     for (char part : order) {
         if (part == 'y' && !yearGiven) continue;
         if (k >= n) return false;
-        if (part == 'd') d = parts[k];
-        else if (part == 'M') m = parts[k];
+        if (part == 'd')
+            d = parts[k];
+        else if (part == 'M')
+            m = parts[k];
         else {
             y = parts[k];
             if (digits[k] <= 2) y += y < 30 ? 2000 : 1900;

@@ -8,7 +8,7 @@ namespace vantrel::workbook::formula {
 // and 60 is 29 February 1900, a day that never was but that workbooks count; in the 1904 system
 // 0 is 1 January 1904. Years run to 9999.
 class DateSerial {
-public:
+  public:
     // DATE(year, month, day): a year below 1900 counts from 1900, months and days beyond their
     // range move into the next or previous month or year. False when outside 0..9999-12-31.
     static bool fromDate(double year, double month, double day, bool date1904, double& serial);

@@ -136,7 +136,8 @@ void Engine::evaluateAll(const Host& host) {
                 if (!waits) {
                     resultBytes += v.text.size();
                     if (resultBytes > kMaxResultBytes)
-                        throw Context::LimitReached{"its formula results need more memory than the reader allows"};
+                        throw Context::LimitReached{
+                            "its formula results need more memory than the reader allows"};
                     results[id] = std::move(v);
                     states[id] = FormulaState::Done;
                     work.pop_back();
@@ -145,9 +146,9 @@ void Engine::evaluateAll(const Host& host) {
         }
     } catch (const Context::LimitReached& limit) {
         const Impl::Entry& e = impl_->entries[current];
-        throw WorkLimitError("The workbook is damaged: sheet \"" + host.sheetName(e.sheet) + "\", cell " +
-                                 Parser::columnName(e.column) + std::to_string(e.row + 1) + ": " +
-                                 limit.reason,
+        throw WorkLimitError("The workbook is damaged: sheet \"" + host.sheetName(e.sheet) +
+                                 "\", cell " + Parser::columnName(e.column) +
+                                 std::to_string(e.row + 1) + ": " + limit.reason,
                              e.sheet, e.row, e.column);
     }
 }
@@ -160,8 +161,10 @@ void Engine::defineName(std::string_view name, int sheet, std::string_view text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     auto program = std::make_shared<const Program>(Parser::parse(text, 0, 0));
     NameTable::Definitions& d = impl_->names.byName[key];
-    if (sheet < 0) d.workbook = std::move(program);
-    else d.sheets[sheet] = std::move(program);
+    if (sheet < 0)
+        d.workbook = std::move(program);
+    else
+        d.sheets[sheet] = std::move(program);
 }
 
 void Engine::copyDefinitions(const Engine& other) {

@@ -17,13 +17,13 @@ namespace vantrel::workbook::formula {
 struct CellInput {
     enum class Kind : std::uint8_t { Absent, Constant, Formula };
     Kind kind = Kind::Absent;
-    Value value;              // Constant (Type::None for a blank cell)
+    Value value;                // Constant (Type::None for a blank cell)
     std::uint32_t formula = 0;  // Formula: the id returned by Engine::add*
 };
 
 // The workbook as the engine reads it. Rows and columns count from 0.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     virtual int sheetCount() const = 0;
     // Index of the sheet with this name compared without regard to case, or -1.
@@ -35,9 +35,9 @@ public:
     virtual CellInput cell(int sheet, int row, int column) const = 0;
     // Calls fn for every existing cell inside the rectangle (inclusive bounds, clipped by the
     // caller's choice to the sheet), in row-major order.
-    virtual void forEachCell(int sheet, int row0, int column0, int row1, int column1,
-                             const std::function<void(int row, int column, const CellInput&)>& fn)
-        const = 0;
+    virtual void forEachCell(
+        int sheet, int row0, int column0, int row1, int column1,
+        const std::function<void(int row, int column, const CellInput&)>& fn) const = 0;
     virtual bool date1904() const = 0;
     // Whether a row is hidden (SUBTOTAL's 101 to 111 leave hidden rows out).
     virtual bool rowHidden(int sheet, int row) const {
@@ -50,7 +50,7 @@ public:
 // genuine workbook does. The message names the sheet and the cell being computed; the results
 // of the pass are not to be shown.
 class WorkLimitError : public vantrel::Error {
-public:
+  public:
     WorkLimitError(const std::string& message, int sheet, int row, int column)
         : vantrel::Error(message), sheet(sheet), row(row), column(column) {}
     int sheet, row, column;
@@ -63,7 +63,7 @@ public:
 // formulas need, up to a fixed budget far above any genuine workbook's; past it, it throws
 // WorkLimitError.
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(Engine&&) noexcept;
@@ -110,7 +110,7 @@ public:
     std::size_t size() const;
     void clear();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -46,58 +46,67 @@ Value Evaluator::applyUnary(Op op, const Value& v) {
 Value Evaluator::applyBinary(Op op, const Value& a, const Value& b) {
     if (a.type == Value::Type::Error) return a;
     switch (op) {
-    case Op::Concat: {
-        std::string x, y;
-        ErrorValue err;
-        if (!Coerce::toText(a, x, err) || !Coerce::toText(b, y, err)) return Value::ofError(err);
-        x += y;
-        if (!Coerce::fits(x)) return Value::ofError(ErrorValue::Value);
-        return Value::ofText(std::move(x));
-    }
-    case Op::Equal:
-    case Op::NotEqual:
-    case Op::Less:
-    case Op::Greater:
-    case Op::LessEqual:
-    case Op::GreaterEqual: {
-        if (b.type == Value::Type::Error) return b;
-        int c = Coerce::compare(a, b);
-        bool r = op == Op::Equal      ? c == 0
-                 : op == Op::NotEqual ? c != 0
-                 : op == Op::Less     ? c < 0
-                 : op == Op::Greater  ? c > 0
-                 : op == Op::LessEqual ? c <= 0
-                                       : c >= 0;
-        return Value::ofBoolean(r);
-    }
-    default: break;
+        case Op::Concat: {
+            std::string x, y;
+            ErrorValue err;
+            if (!Coerce::toText(a, x, err) || !Coerce::toText(b, y, err))
+                return Value::ofError(err);
+            x += y;
+            if (!Coerce::fits(x)) return Value::ofError(ErrorValue::Value);
+            return Value::ofText(std::move(x));
+        }
+        case Op::Equal:
+        case Op::NotEqual:
+        case Op::Less:
+        case Op::Greater:
+        case Op::LessEqual:
+        case Op::GreaterEqual: {
+            if (b.type == Value::Type::Error) return b;
+            int c = Coerce::compare(a, b);
+            bool r = op == Op::Equal       ? c == 0
+                     : op == Op::NotEqual  ? c != 0
+                     : op == Op::Less      ? c < 0
+                     : op == Op::Greater   ? c > 0
+                     : op == Op::LessEqual ? c <= 0
+                                           : c >= 0;
+            return Value::ofBoolean(r);
+        }
+        default:
+            break;
     }
     double x, y;
     ErrorValue err;
     if (!Coerce::toNumber(a, x, err)) return Value::ofError(err);
     if (!Coerce::toNumber(b, y, err)) return Value::ofError(err);
     switch (op) {
-    case Op::Add: return numberResult(x + y);
-    case Op::Subtract: return numberResult(x - y);
-    case Op::Multiply: return numberResult(x * y);
-    case Op::Divide:
-        if (y == 0) return Value::ofError(ErrorValue::Div0);
-        return numberResult(x / y);
-    case Op::Power: return power(x, y);
-    default: return Value::ofError(ErrorValue::Value);
+        case Op::Add:
+            return numberResult(x + y);
+        case Op::Subtract:
+            return numberResult(x - y);
+        case Op::Multiply:
+            return numberResult(x * y);
+        case Op::Divide:
+            if (y == 0) return Value::ofError(ErrorValue::Div0);
+            return numberResult(x / y);
+        case Op::Power:
+            return power(x, y);
+        default:
+            return Value::ofError(ErrorValue::Value);
     }
 }
 
 Operand Evaluator::spread(Context& ctx, const Operand& o) {
     switch (o.kind) {
-    case Operand::Kind::Scalar:
-    case Operand::Kind::Matrix: return o;
-    case Operand::Kind::Missing: return Operand::of({});
-    case Operand::Kind::Reference:
-        if (ctx.arrayMode() && !isReferenceCell(o)) {
-            return Operand::matrix(ctx.materialise(o.area));
-        }
-        return Operand::of(ctx.scalar(o));
+        case Operand::Kind::Scalar:
+        case Operand::Kind::Matrix:
+            return o;
+        case Operand::Kind::Missing:
+            return Operand::of({});
+        case Operand::Kind::Reference:
+            if (ctx.arrayMode() && !isReferenceCell(o)) {
+                return Operand::matrix(ctx.materialise(o.area));
+            }
+            return Operand::of(ctx.scalar(o));
     }
     return o;
 }
@@ -172,8 +181,9 @@ Operand Evaluator::range(const Operand& a, const Operand& b) {
     if (a.kind != Operand::Kind::Reference || b.kind != Operand::Kind::Reference ||
         a.area.sheet != b.area.sheet)
         return Operand::error(ErrorValue::Value);
-    Area r{a.area.sheet, std::min(a.area.row0, b.area.row0), std::min(a.area.column0, b.area.column0),
-           std::max(a.area.row1, b.area.row1), std::max(a.area.column1, b.area.column1)};
+    Area r{a.area.sheet, std::min(a.area.row0, b.area.row0),
+           std::min(a.area.column0, b.area.column0), std::max(a.area.row1, b.area.row1),
+           std::max(a.area.column1, b.area.column1)};
     return Operand::reference(r);
 }
 
@@ -218,77 +228,90 @@ Operand Evaluator::evaluate(const Program& p, bool inArray) {
         ctx_.spend(1);
         ctx_.setForcedArray(in.array || inArray);
         switch (in.op) {
-        case Op::Name: stack_.push_back(name(p, p.names[in.arg], in.array || inArray)); break;
-        case Op::Number: stack_.push_back(Operand::number(p.numbers[in.arg])); break;
-        case Op::Text: stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg]))); break;
-        case Op::Boolean: stack_.push_back(Operand::of(Value::ofBoolean(in.arg != 0))); break;
-        case Op::Error:
-            stack_.push_back(Operand::error(static_cast<ErrorValue>(in.arg)));
-            break;
-        case Op::Missing: stack_.push_back(Operand::missing()); break;
-        case Op::Ref: stack_.push_back(reference(p, p.refs[in.arg])); break;
-        case Op::Array: {
-            const ArrayConstant& c = p.arrays[in.arg];
-            auto a = std::make_shared<Array>();
-            a->rows = c.rows;
-            a->columns = c.columns;
-            a->cells = c.cells;
-            stack_.push_back(Operand::matrix(std::move(a)));
-            break;
-        }
-        case Op::Plus:
-        case Op::Negate:
-        case Op::Percent: {
-            Operand& top = stack_.back();
-            if (top.kind == Operand::Kind::Scalar) {
-                top.value = applyUnary(in.op, top.value);
-            } else if (in.op == Op::Plus && top.kind == Operand::Kind::Reference) {
-                // unary plus leaves a reference as it is
-            } else {
-                Op op = in.op;
-                top = lift(ctx_, std::span<const Operand>(&top, 1),
-                           [op](std::span<const Value> v) { return applyUnary(op, v[0]); });
+            case Op::Name:
+                stack_.push_back(name(p, p.names[in.arg], in.array || inArray));
+                break;
+            case Op::Number:
+                stack_.push_back(Operand::number(p.numbers[in.arg]));
+                break;
+            case Op::Text:
+                stack_.push_back(Operand::of(Value::ofText(p.texts[in.arg])));
+                break;
+            case Op::Boolean:
+                stack_.push_back(Operand::of(Value::ofBoolean(in.arg != 0)));
+                break;
+            case Op::Error:
+                stack_.push_back(Operand::error(static_cast<ErrorValue>(in.arg)));
+                break;
+            case Op::Missing:
+                stack_.push_back(Operand::missing());
+                break;
+            case Op::Ref:
+                stack_.push_back(reference(p, p.refs[in.arg]));
+                break;
+            case Op::Array: {
+                const ArrayConstant& c = p.arrays[in.arg];
+                auto a = std::make_shared<Array>();
+                a->rows = c.rows;
+                a->columns = c.columns;
+                a->cells = c.cells;
+                stack_.push_back(Operand::matrix(std::move(a)));
+                break;
             }
-            break;
-        }
-        case Op::Range: {
-            Operand b = std::move(stack_.back());
-            stack_.pop_back();
-            stack_.back() = range(stack_.back(), b);
-            break;
-        }
-        case Op::Call: {
-            std::size_t base = stack_.size() - in.argc;
-            Operand r = Functions::call(ctx_, in.arg, std::span<Operand>(stack_.data() + base, in.argc));
-            stack_.resize(base);
-            if (r.kind == Operand::Kind::Scalar) ctx_.spend(r.value.text.size());
-            stack_.push_back(std::move(r));
-            break;
-        }
-        default: {
-            Operand& a = stack_[stack_.size() - 2];
-            Operand& b = stack_.back();
-            bool simpleA = a.kind == Operand::Kind::Scalar || isReferenceCell(a) ||
-                           (a.kind == Operand::Kind::Reference && !ctx_.arrayMode());
-            bool simpleB = b.kind == Operand::Kind::Scalar || isReferenceCell(b) ||
-                           (b.kind == Operand::Kind::Reference && !ctx_.arrayMode());
-            Operand r;
-            if (simpleA && simpleB) {
-                Value x = a.kind == Operand::Kind::Scalar ? std::move(a.value) : ctx_.scalar(a);
-                Value y = b.kind == Operand::Kind::Scalar ? std::move(b.value) : ctx_.scalar(b);
-                r = Operand::of(applyBinary(in.op, x, y));
-                ctx_.spend(r.value.text.size());
-            } else {
-                Op op = in.op;
-                Operand pair[2] = {std::move(a), std::move(b)};
-                r = lift(ctx_, pair, [op](std::span<const Value> v) {
-                    return applyBinary(op, v[0], v[1]);
-                });
+            case Op::Plus:
+            case Op::Negate:
+            case Op::Percent: {
+                Operand& top = stack_.back();
+                if (top.kind == Operand::Kind::Scalar) {
+                    top.value = applyUnary(in.op, top.value);
+                } else if (in.op == Op::Plus && top.kind == Operand::Kind::Reference) {
+                    // unary plus leaves a reference as it is
+                } else {
+                    Op op = in.op;
+                    top = lift(ctx_, std::span<const Operand>(&top, 1),
+                               [op](std::span<const Value> v) { return applyUnary(op, v[0]); });
+                }
+                break;
             }
-            stack_.pop_back();
-            stack_.back() = std::move(r);
-            break;
-        }
+            case Op::Range: {
+                Operand b = std::move(stack_.back());
+                stack_.pop_back();
+                stack_.back() = range(stack_.back(), b);
+                break;
+            }
+            case Op::Call: {
+                std::size_t base = stack_.size() - in.argc;
+                Operand r = Functions::call(ctx_, in.arg,
+                                            std::span<Operand>(stack_.data() + base, in.argc));
+                stack_.resize(base);
+                if (r.kind == Operand::Kind::Scalar) ctx_.spend(r.value.text.size());
+                stack_.push_back(std::move(r));
+                break;
+            }
+            default: {
+                Operand& a = stack_[stack_.size() - 2];
+                Operand& b = stack_.back();
+                bool simpleA = a.kind == Operand::Kind::Scalar || isReferenceCell(a) ||
+                               (a.kind == Operand::Kind::Reference && !ctx_.arrayMode());
+                bool simpleB = b.kind == Operand::Kind::Scalar || isReferenceCell(b) ||
+                               (b.kind == Operand::Kind::Reference && !ctx_.arrayMode());
+                Operand r;
+                if (simpleA && simpleB) {
+                    Value x = a.kind == Operand::Kind::Scalar ? std::move(a.value) : ctx_.scalar(a);
+                    Value y = b.kind == Operand::Kind::Scalar ? std::move(b.value) : ctx_.scalar(b);
+                    r = Operand::of(applyBinary(in.op, x, y));
+                    ctx_.spend(r.value.text.size());
+                } else {
+                    Op op = in.op;
+                    Operand pair[2] = {std::move(a), std::move(b)};
+                    r = lift(ctx_, pair, [op](std::span<const Value> v) {
+                        return applyBinary(op, v[0], v[1]);
+                    });
+                }
+                stack_.pop_back();
+                stack_.back() = std::move(r);
+                break;
+            }
         }
     }
     if (stack_.empty()) return Operand::number(0);

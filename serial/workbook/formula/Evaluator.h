@@ -13,7 +13,7 @@ namespace vantrel::workbook::formula {
 // Runs compiled formulas on an operand stack; nothing here recurses, so the depth of a
 // formula costs heap, not stack.
 class Evaluator {
-public:
+  public:
     explicit Evaluator(Context& ctx) : ctx_(ctx) {}
 
     // The value of the program at the context's current cell. A reference result gives the
@@ -36,7 +36,7 @@ public:
     static Value applyUnary(Op op, const Value& v);
     static Value applyBinary(Op op, const Value& a, const Value& b);
 
-private:
+  private:
     Context& ctx_;
     std::vector<Operand> stack_;
 

@@ -15,8 +15,8 @@ struct Table {
     std::vector<FunctionDef> defs;
     std::unordered_map<std::string, std::uint32_t> byName;
     Table() {
-        for (auto family : {mathFunctions(), criteriaFunctions(), logicalFunctions(), textFunctions(),
-                            dateFunctions(), lookupFunctions()})
+        for (auto family : {mathFunctions(), criteriaFunctions(), logicalFunctions(),
+                            textFunctions(), dateFunctions(), lookupFunctions()})
             for (const FunctionDef& d : family) {
                 byName.emplace(d.name, static_cast<std::uint32_t>(defs.size()));
                 defs.push_back(d);
@@ -61,8 +61,7 @@ Operand Functions::call(Context& ctx, std::uint32_t id, std::span<Operand> args)
             return Operand::of(fn(ctx, std::span<const Value>(small, args.size())));
         }
     }
-    return Evaluator::lift(ctx, args,
-                           [&ctx, fn](std::span<const Value> v) { return fn(ctx, v); });
+    return Evaluator::lift(ctx, args, [&ctx, fn](std::span<const Value> v) { return fn(ctx, v); });
 }
 
 }  // namespace vantrel::workbook::formula

@@ -13,7 +13,7 @@ class Context;
 // The built-in functions. A call names a function by its index in the table; a name that is
 // not in the table compiles to kUnknownFunction and evaluates to #NAME?.
 class Functions {
-public:
+  public:
     static constexpr std::uint32_t kUnknownFunction = 0xFFFFFFFFu;
 
     // The index of a function by its upper-case name ("_xlfn." already stripped).

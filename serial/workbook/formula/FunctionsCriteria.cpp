@@ -78,18 +78,21 @@ struct Tally {
     Value result(Aggregate what) const {
         if (error) return Value::ofError(*error);
         switch (what) {
-        case Aggregate::Average:
-            if (n == 0) return Value::ofError(ErrorValue::Div0);
-            return Value::ofNumber(sum / static_cast<double>(n));
-        case Aggregate::Max:
-        case Aggregate::Min: return Value::ofNumber(n == 0 ? 0 : best);
-        default: return Value::ofNumber(sum);
+            case Aggregate::Average:
+                if (n == 0) return Value::ofError(ErrorValue::Div0);
+                return Value::ofNumber(sum / static_cast<double>(n));
+            case Aggregate::Max:
+            case Aggregate::Min:
+                return Value::ofNumber(n == 0 ? 0 : best);
+            default:
+                return Value::ofNumber(sum);
         }
     }
 };
 
 // Walks the existing cells of `values` whose positions meet every condition.
-Operand walkWhere(Context& ctx, const Area& values, const std::vector<Condition>& conds, Aggregate what) {
+Operand walkWhere(Context& ctx, const Area& values, const std::vector<Condition>& conds,
+                  Aggregate what) {
     Tally t;
     bool self = conds.size() == 1 && conds[0].area.sheet == values.sheet &&
                 conds[0].area.row0 == values.row0 && conds[0].area.column0 == values.column0;
@@ -141,16 +144,23 @@ void appendKey(std::string& key, const Area& a) {
 void appendKey(std::string& key, const Value& v) {
     key += static_cast<char>('0' + static_cast<int>(v.type));
     switch (v.type) {
-    case Value::Type::Number: key.append(reinterpret_cast<const char*>(&v.number), sizeof v.number); break;
-    case Value::Type::Boolean: key += v.boolean ? '1' : '0'; break;
-    case Value::Type::Error: key += static_cast<char>(v.error); break;
-    case Value::Type::Text: {
-        std::uint32_t n = static_cast<std::uint32_t>(v.text.size());
-        key.append(reinterpret_cast<const char*>(&n), sizeof n);
-        key += v.text;
-        break;
-    }
-    case Value::Type::None: break;
+        case Value::Type::Number:
+            key.append(reinterpret_cast<const char*>(&v.number), sizeof v.number);
+            break;
+        case Value::Type::Boolean:
+            key += v.boolean ? '1' : '0';
+            break;
+        case Value::Type::Error:
+            key += static_cast<char>(v.error);
+            break;
+        case Value::Type::Text: {
+            std::uint32_t n = static_cast<std::uint32_t>(v.text.size());
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+            key += v.text;
+            break;
+        }
+        case Value::Type::None:
+            break;
     }
 }
 
@@ -165,17 +175,22 @@ bool indexed(Line* line, int used, const Criteria& c, std::vector<const Position
     if (c.cmp() != Criteria::Cmp::Eq) return false;
     const ExactIndex& idx = line->indexUpTo(used);
     switch (c.kind()) {
-    case Criteria::Kind::Number:
-        idx.forEachNumber(c.number(), true, [&](const Positions& p) { out.push_back(&p); });
-        return true;
-    case Criteria::Kind::Text: {
-        if (c.wildcards()) return false;
-        if (const Positions* p = idx.text(Utf8::encode(c.pattern()))) out.push_back(p);
-        return true;
-    }
-    case Criteria::Kind::Boolean: out.push_back(&idx.booleans(c.boolean())); return true;
-    case Criteria::Kind::Error: out.push_back(&idx.errors(c.error())); return true;
-    default: return false;
+        case Criteria::Kind::Number:
+            idx.forEachNumber(c.number(), true, [&](const Positions& p) { out.push_back(&p); });
+            return true;
+        case Criteria::Kind::Text: {
+            if (c.wildcards()) return false;
+            if (const Positions* p = idx.text(Utf8::encode(c.pattern()))) out.push_back(p);
+            return true;
+        }
+        case Criteria::Kind::Boolean:
+            out.push_back(&idx.booleans(c.boolean()));
+            return true;
+        case Criteria::Kind::Error:
+            out.push_back(&idx.errors(c.error()));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -204,7 +219,8 @@ std::optional<Operand> throughLines(Context& ctx, const std::optional<Area>& val
     std::vector<Line*> lines;
     for (const Condition& c : conds) lines.push_back(ctx.line(c.area, vertical, n));
     Line* valueLine = values ? ctx.line(*values, vertical, n) : nullptr;
-    bool missing = std::find(lines.begin(), lines.end(), nullptr) != lines.end() || (values && !valueLine);
+    bool missing =
+        std::find(lines.begin(), lines.end(), nullptr) != lines.end() || (values && !valueLine);
     if (missing) {
         if (ctx.waiting()) return Operand::error(ErrorValue::NA);  // thrown away: runs again
         return std::nullopt;
@@ -212,17 +228,20 @@ std::optional<Operand> throughLines(Context& ctx, const std::optional<Area>& val
     // COUNTIF(range, ">5") over a whole cached line: counted in its sorted numbers.
     const Criteria& first = conds[0].criteria;
     if (what == Aggregate::Count && conds.size() == 1 && first.kind() == Criteria::Kind::Number &&
-        first.cmp() != Criteria::Cmp::Eq && first.cmp() != Criteria::Cmp::Ne && lines[0]->size() <= n &&
-        lines[0]->sorted()) {
+        first.cmp() != Criteria::Cmp::Eq && first.cmp() != Criteria::Cmp::Ne &&
+        lines[0]->size() <= n && lines[0]->sorted()) {
         ctx.spend(16);
         const auto& list = lines[0]->sortedNumbers;
         double x = first.number();
         auto sign = [&](const std::pair<double, int>& p) {
             return Coerce::numbersEqual(p.first, x) ? 0 : p.first < x ? -1 : 1;
         };
-        auto notBelow = std::partition_point(list.begin(), list.end(), [&](const auto& p) { return sign(p) < 0; });
-        auto above = std::partition_point(notBelow, list.end(), [&](const auto& p) { return sign(p) <= 0; });
-        long long below = notBelow - list.begin(), equal = above - notBelow, over = list.end() - above;
+        auto notBelow = std::partition_point(list.begin(), list.end(),
+                                             [&](const auto& p) { return sign(p) < 0; });
+        auto above =
+            std::partition_point(notBelow, list.end(), [&](const auto& p) { return sign(p) <= 0; });
+        long long below = notBelow - list.begin(), equal = above - notBelow,
+                  over = list.end() - above;
         long long count = first.cmp() == Criteria::Cmp::Lt   ? below
                           : first.cmp() == Criteria::Cmp::Le ? below + equal
                           : first.cmp() == Criteria::Cmp::Gt ? over
@@ -268,7 +287,8 @@ std::optional<Operand> throughLines(Context& ctx, const std::optional<Area>& val
                 const Positions& p = *best.front();
                 positions.assign(p.begin(), p.begin() + countBelow(p, n));
             } else {
-                for (const Positions* p : best) positions.insert(positions.end(), p->begin(), p->end());
+                for (const Positions* p : best)
+                    positions.insert(positions.end(), p->begin(), p->end());
                 std::sort(positions.begin(), positions.end());
             }
             ctx.spend(positions.size() * conds.size());
@@ -283,7 +303,8 @@ std::optional<Operand> throughLines(Context& ctx, const std::optional<Area>& val
                                     [](const Condition& c) { return c.criteria.matches(Value()); }))
             count += n - used;
     }
-    Value result = what == Aggregate::Count ? Value::ofNumber(static_cast<double>(count)) : t.result(what);
+    Value result =
+        what == Aggregate::Count ? Value::ofNumber(static_cast<double>(count)) : t.result(what);
     if (!ctx.sawCycle()) ctx.cache().remember(std::move(key), result);
     return Operand::of(std::move(result));
 }

@@ -16,8 +16,8 @@ namespace {
 bool parseText(Context& ctx, std::string_view text, double& out, bool& hasDate) {
     int year = 1900, month, day;  // a date without year is in the current one
     DateSerial::toDate(ctx.now(), ctx.date1904(), year, month, day);
-    return DateSerial::parseRegional(text, ctx.settings().shortDateFormat, year, ctx.date1904(), out,
-                                     hasDate);
+    return DateSerial::parseRegional(text, ctx.settings().shortDateFormat, year, ctx.date1904(),
+                                     out, hasDate);
 }
 
 // A serial from a number, or from text holding a number, a date or a time.
@@ -51,7 +51,9 @@ long long day1900(Context& ctx, double serial) {
 }
 
 // 0 for Sunday to 6 for Saturday.
-int weekday0(Context& ctx, double serial) { return static_cast<int>((day1900(ctx, serial) + 6) % 7); }
+int weekday0(Context& ctx, double serial) {
+    return static_cast<int>((day1900(ctx, serial) + 6) % 7);
+}
 
 Value fnDateValue(Context& ctx, std::span<const Value> a) {
     if (a[0].type == Value::Type::Error) return a[0];
@@ -74,9 +76,14 @@ Value fnTimeValue(Context& ctx, std::span<const Value> a) {
 // The first day of the week for a WEEKDAY or WEEKNUM return type (0 Sunday), or -1.
 int weekStart(int type) {
     switch (type) {
-    case 1: case 17: return 0;
-    case 2: case 11: return 1;
-    default: return type >= 12 && type <= 16 ? type - 10 : -1;
+        case 1:
+        case 17:
+            return 0;
+        case 2:
+        case 11:
+            return 1;
+        default:
+            return type >= 12 && type <= 16 ? type - 10 : -1;
     }
 }
 
@@ -136,9 +143,11 @@ template <bool EndOfMonth>
 Value fnMonthsOn(Context& ctx, std::span<const Value> a) {
     double serial, months;
     ErrorValue err;
-    if (!serialArg(ctx, a[0], serial, err) || !Coerce::toNumber(a[1], months, err)) return Value::ofError(err);
+    if (!serialArg(ctx, a[0], serial, err) || !Coerce::toNumber(a[1], months, err))
+        return Value::ofError(err);
     int y, m, d;
-    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d)) return Value::ofError(ErrorValue::Num);
+    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d))
+        return Value::ofError(ErrorValue::Num);
     months = std::trunc(months);
     if (!(std::fabs(months) <= 120000)) return Value::ofError(ErrorValue::Num);
     long long total = static_cast<long long>(y) * 12 + (m - 1) + static_cast<long long>(months);
@@ -147,8 +156,9 @@ Value fnMonthsOn(Context& ctx, std::span<const Value> a) {
     if (ny < 1900 || ny > 9999) return Value::ofError(ErrorValue::Num);
     int last = daysInMonth(ny, nm);
     double out;
-    if (!DateSerial::fromDate(static_cast<double>(ny), nm, EndOfMonth ? last : std::min(d == 0 ? 1 : d, last),
-                              ctx.date1904(), out))
+    if (!DateSerial::fromDate(static_cast<double>(ny), nm,
+                              EndOfMonth ? last : std::min(d == 0 ? 1 : d, last), ctx.date1904(),
+                              out))
         return Value::ofError(ErrorValue::Num);
     return Value::ofNumber(out);
 }
@@ -165,7 +175,8 @@ Value fnDateDif(Context& ctx, std::span<const Value> a) {
     s = std::floor(s), e = std::floor(e);
     if (s > e) return Value::ofError(ErrorValue::Num);
     int y1, m1, d1, y2, m2, d2;
-    if (!DateSerial::toDate(s, ctx.date1904(), y1, m1, d1) || !DateSerial::toDate(e, ctx.date1904(), y2, m2, d2))
+    if (!DateSerial::toDate(s, ctx.date1904(), y1, m1, d1) ||
+        !DateSerial::toDate(e, ctx.date1904(), y2, m2, d2))
         return Value::ofError(ErrorValue::Num);
     long long months = (static_cast<long long>(y2) - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
     if (unit == "D") return Value::ofNumber(e - s);
@@ -217,7 +228,8 @@ bool isWorkday(Context& ctx, long long day, const std::vector<long long>& off) {
 Operand fnNetworkDays(Context& ctx, std::span<Operand> args) {
     double s, e;
     ErrorValue err;
-    if (!serialArg(ctx, ctx.scalar(args[0]), s, err) || !serialArg(ctx, ctx.scalar(args[1]), e, err))
+    if (!serialArg(ctx, ctx.scalar(args[0]), s, err) ||
+        !serialArg(ctx, ctx.scalar(args[1]), e, err))
         return Operand::error(err);
     std::vector<long long> off;
     if (!holidays(ctx, args, 2, off, err)) return Operand::error(err);
@@ -241,8 +253,10 @@ Operand fnWorkday(Context& ctx, std::span<Operand> args) {
         return Operand::error(err);
     std::vector<long long> off;
     if (!holidays(ctx, args, 2, off, err)) return Operand::error(err);
-    if (!inDateRange(ctx, s) || !(std::fabs(days) <= 1000000)) return Operand::error(ErrorValue::Num);
-    long long day = static_cast<long long>(std::floor(s)), left = static_cast<long long>(std::trunc(days));
+    if (!inDateRange(ctx, s) || !(std::fabs(days) <= 1000000))
+        return Operand::error(ErrorValue::Num);
+    long long day = static_cast<long long>(std::floor(s)),
+              left = static_cast<long long>(std::trunc(days));
     int step = left < 0 ? -1 : 1;
     ctx.spend(static_cast<std::uint64_t>(std::llabs(left)) * 2);
     while (left != 0) {
@@ -259,7 +273,8 @@ Value fnDate(Context& ctx, std::span<const Value> a) {
     if (!Coerce::toNumber(a[0], y, err) || !Coerce::toNumber(a[1], m, err) ||
         !Coerce::toNumber(a[2], d, err))
         return Value::ofError(err);
-    if (!DateSerial::fromDate(y, m, d, ctx.date1904(), serial)) return Value::ofError(ErrorValue::Num);
+    if (!DateSerial::fromDate(y, m, d, ctx.date1904(), serial))
+        return Value::ofError(ErrorValue::Num);
     return Value::ofNumber(serial);
 }
 
@@ -271,7 +286,8 @@ Value datePart(Context& ctx, std::span<const Value> a) {
     ErrorValue err;
     if (!serialArg(ctx, a[0], serial, err)) return Value::ofError(err);
     int y, m, d;
-    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d)) return Value::ofError(ErrorValue::Num);
+    if (!DateSerial::toDate(serial, ctx.date1904(), y, m, d))
+        return Value::ofError(ErrorValue::Num);
     return Value::ofNumber(P == Part::Year ? y : P == Part::Month ? m : d);
 }
 
@@ -283,8 +299,11 @@ Value timePart(Context& ctx, std::span<const Value> a) {
     ErrorValue err;
     if (!serialArg(ctx, a[0], serial, err)) return Value::ofError(err);
     if (!inDateRange(ctx, serial)) return Value::ofError(ErrorValue::Num);
-    long long seconds = static_cast<long long>(std::round((serial - std::floor(serial)) * 86400.0)) % 86400;
-    long long r = P == TimePart::Hour ? seconds / 3600 : P == TimePart::Minute ? seconds / 60 % 60 : seconds % 60;
+    long long seconds =
+        static_cast<long long>(std::round((serial - std::floor(serial)) * 86400.0)) % 86400;
+    long long r = P == TimePart::Hour     ? seconds / 3600
+                  : P == TimePart::Minute ? seconds / 60 % 60
+                                          : seconds % 60;
     return Value::ofNumber(static_cast<double>(r));
 }
 
@@ -299,7 +318,9 @@ Value fnTime(Context&, std::span<const Value> a) {
     return Value::ofNumber(std::fmod(total, 86400.0) / 86400.0);
 }
 
-Value fnToday(Context& ctx, std::span<const Value>) { return Value::ofNumber(std::floor(ctx.now())); }
+Value fnToday(Context& ctx, std::span<const Value>) {
+    return Value::ofNumber(std::floor(ctx.now()));
+}
 Value fnNow(Context& ctx, std::span<const Value>) { return Value::ofNumber(ctx.now()); }
 
 const FunctionDef kFunctions[] = {
@@ -317,10 +338,12 @@ const FunctionDef kFunctions[] = {
     {"TIMEVALUE", 1, 1, fnTimeValue, nullptr},
     {"WEEKDAY", 1, 2, fnWeekday, nullptr},
     {"WEEKNUM", 1, 2, fnWeekNum, nullptr},
-    {"ISOWEEKNUM", 1, 1, [](Context& ctx, std::span<const Value> a) {
+    {"ISOWEEKNUM", 1, 1,
+     [](Context& ctx, std::span<const Value> a) {
          Value args[2] = {a[0], Value::ofNumber(21)};
          return fnWeekNum(ctx, args);
-     }, nullptr},
+     },
+     nullptr},
     {"EDATE", 2, 2, fnMonthsOn<false>, nullptr},
     {"EOMONTH", 2, 2, fnMonthsOn<true>, nullptr},
     {"DATEDIF", 3, 3, fnDateDif, nullptr},

@@ -41,9 +41,8 @@ Operand fnIfError(Context& ctx, std::span<Operand> args) {
     };
     if (v.kind == Operand::Kind::Scalar) return caught(v.value) ? alt : v;
     Operand parts[2] = {v, alt};
-    return Evaluator::lift(ctx, parts, [caught](std::span<const Value> x) {
-        return caught(x[0]) ? x[1] : x[0];
-    });
+    return Evaluator::lift(
+        ctx, parts, [caught](std::span<const Value> x) { return caught(x[0]) ? x[1] : x[0]; });
 }
 
 template <bool And>
@@ -97,13 +96,13 @@ bool error(const Value& v) { return v.type == Value::Type::Error; }
 bool errorButNA(const Value& v) { return error(v) && v.error != ErrorValue::NA; }
 bool notAvailable(const Value& v) { return error(v) && v.error == ErrorValue::NA; }
 
-
 Operand fnChoose(Context& ctx, std::span<Operand> args) {
     double index;
     ErrorValue err;
     if (!numberArg(ctx, args[0], index, err)) return Operand::error(err);
     index = std::trunc(index);
-    if (index < 1 || index >= static_cast<double>(args.size())) return Operand::error(ErrorValue::Value);
+    if (index < 1 || index >= static_cast<double>(args.size()))
+        return Operand::error(ErrorValue::Value);
     return branch(args[static_cast<std::size_t>(index)]);
 }
 
@@ -165,10 +164,14 @@ Operand fnXor(Context& ctx, std::span<Operand> args) {
 // N(value): a number as it is, TRUE 1, anything else but an error 0.
 Value fnN(Context&, std::span<const Value> a) {
     switch (a[0].type) {
-    case Value::Type::Number: return a[0];
-    case Value::Type::Boolean: return Value::ofNumber(a[0].boolean ? 1 : 0);
-    case Value::Type::Error: return a[0];
-    default: return Value::ofNumber(0);
+        case Value::Type::Number:
+            return a[0];
+        case Value::Type::Boolean:
+            return Value::ofNumber(a[0].boolean ? 1 : 0);
+        case Value::Type::Error:
+            return a[0];
+        default:
+            return Value::ofNumber(0);
     }
 }
 

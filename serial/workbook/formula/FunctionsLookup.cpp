@@ -23,21 +23,24 @@ struct Grid {
     static bool from(Context& ctx, const Operand& o, Grid& g) {
         g.ctx = &ctx;
         switch (o.kind) {
-        case Operand::Kind::Reference:
-            g.isArea = true;
-            g.area = o.area;
-            g.rows = o.area.rows();
-            g.columns = o.area.columns();
-            return true;
-        case Operand::Kind::Matrix: g.array = o.array; break;
-        case Operand::Kind::Scalar: {
-            auto a = std::make_shared<Array>();
-            a->rows = a->columns = 1;
-            a->cells.push_back(o.value);
-            g.array = std::move(a);
-            break;
-        }
-        case Operand::Kind::Missing: return false;
+            case Operand::Kind::Reference:
+                g.isArea = true;
+                g.area = o.area;
+                g.rows = o.area.rows();
+                g.columns = o.area.columns();
+                return true;
+            case Operand::Kind::Matrix:
+                g.array = o.array;
+                break;
+            case Operand::Kind::Scalar: {
+                auto a = std::make_shared<Array>();
+                a->rows = a->columns = 1;
+                a->cells.push_back(o.value);
+                g.array = std::move(a);
+                break;
+            }
+            case Operand::Kind::Missing:
+                return false;
         }
         g.rows = g.array->rows;
         g.columns = g.array->columns;
@@ -54,8 +57,10 @@ struct Grid {
     Operand slice(bool vertical, int r) const {
         if (isArea) {
             Area a = area;
-            if (vertical) a.row0 = a.row1 = area.row0 + r;
-            else a.column0 = a.column1 = area.column0 + r;
+            if (vertical)
+                a.row0 = a.row1 = area.row0 + r;
+            else
+                a.column0 = a.column1 = area.column0 + r;
             return Operand::reference(a);
         }
         if ((vertical && columns == 1) || (!vertical && rows == 1))
@@ -71,14 +76,16 @@ struct Grid {
 
 // One row or column of a grid to search, from the shared line cache where there is one.
 class LineView {
-public:
+  public:
     LineView(Context& ctx, const Grid& g, bool vertical, int fixed)
         : g_(g), vertical_(vertical), fixed_(fixed) {
         length_ = vertical ? g.usedRows() : g.usedColumns();
         if (g.isArea && length_ > 0) {
             Area a = g.area;
-            if (vertical) a.column0 = a.column1 = g.area.column0 + fixed;
-            else a.row0 = a.row1 = g.area.row0 + fixed;
+            if (vertical)
+                a.column0 = a.column1 = g.area.column0 + fixed;
+            else
+                a.row0 = a.row1 = g.area.row0 + fixed;
             line_ = ctx.line(a, vertical, length_);
             if (line_) length_ = std::min(length_, line_->size());
             waiting_ = !line_ && ctx.waiting();
@@ -95,9 +102,11 @@ public:
     }
     const ExactIndex* index() { return line_ ? &line_->indexUpTo(length_) : nullptr; }
     // The line's values in order, when it is cached whole.
-    Line* sortedLine() { return line_ && length_ == line_->size() && line_->sorted() ? line_ : nullptr; }
+    Line* sortedLine() {
+        return line_ && length_ == line_->size() && line_->sorted() ? line_ : nullptr;
+    }
 
-private:
+  private:
     const Grid& g_;
     bool vertical_;
     int fixed_;
@@ -130,12 +139,17 @@ int findExact(Context& ctx, LineView& line, const Value& key, bool wildcards, bo
                 if (best < 0 || (last ? q > best : q < best)) best = q;
             };
             switch (key.type) {
-            case Value::Type::Number: idx->forEachNumber(key.number, false, consider); break;
-            case Value::Type::Text:
-                if (const Positions* p = idx->text(ExactIndex::fold(key.text))) consider(*p);
-                break;
-            case Value::Type::Boolean: consider(idx->booleans(key.boolean)); break;
-            default: break;
+                case Value::Type::Number:
+                    idx->forEachNumber(key.number, false, consider);
+                    break;
+                case Value::Type::Text:
+                    if (const Positions* p = idx->text(ExactIndex::fold(key.text))) consider(*p);
+                    break;
+                case Value::Type::Boolean:
+                    consider(idx->booleans(key.boolean));
+                    break;
+                default:
+                    break;
             }
             return best;
         }
@@ -145,7 +159,8 @@ int findExact(Context& ctx, LineView& line, const Value& key, bool wildcards, bo
     for (int i = 0; i < n; ++i) {
         const Value& v = line.at(i);
         if (!sameKind(v, key)) continue;
-        bool equal = pattern ? Utf8::wildcardMatch(folded, Utf8::fold(v.text)) : Coerce::compare(v, key) == 0;
+        bool equal = pattern ? Utf8::wildcardMatch(folded, Utf8::fold(v.text))
+                             : Coerce::compare(v, key) == 0;
         if (equal) {
             found = i;
             if (!last) break;
@@ -228,7 +243,9 @@ int findNearest(Context& ctx, LineView& line, const Value& key, int mode, bool l
             return nearestSorted(
                 sorted->sortedNumbers,
                 [&](const std::pair<double, int>& p) {
-                    return Coerce::numbersEqual(p.first, key.number) ? 0 : p.first < key.number ? -1 : 1;
+                    return Coerce::numbersEqual(p.first, key.number) ? 0
+                           : p.first < key.number                    ? -1
+                                                                     : 1;
                 },
                 mode, last);
         if (key.type == Value::Type::Text) {
@@ -301,7 +318,8 @@ Operand fnMatch(Context& ctx, std::span<Operand> args) {
     if (!Grid::from(ctx, args[1], g)) return Operand::error(ErrorValue::NA);
     double type = 1;
     ErrorValue err;
-    if (args.size() > 2 && args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], type, err))
+    if (args.size() > 2 && args[2].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[2], type, err))
         return Operand::error(err);
     if (g.rows != 1 && g.columns != 1) return Operand::error(ErrorValue::NA);
     LineView line(ctx, g, g.columns == 1, 0);
@@ -327,9 +345,11 @@ Operand fnXLookup(Context& ctx, std::span<Operand> args) {
         return Operand::error(ErrorValue::Value);
     double mode = 0, search = 1;
     ErrorValue err;
-    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing && !numberArg(ctx, args[4], mode, err))
+    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[4], mode, err))
         return Operand::error(err);
-    if (args.size() > 5 && args[5].kind != Operand::Kind::Missing && !numberArg(ctx, args[5], search, err))
+    if (args.size() > 5 && args[5].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[5], search, err))
         return Operand::error(err);
     mode = std::trunc(mode), search = std::trunc(search);
     if ((mode != 0 && mode != -1 && mode != 1 && mode != 2) ||
@@ -398,11 +418,13 @@ Operand fnIndex(Context& ctx, std::span<Operand> args) {
     // A single row or column takes one index along itself.
     if (args.size() == 2 && g.rows == 1 && g.columns > 1) std::swap(row, column);
     if (args.size() == 2 && g.columns == 1 && g.rows == 1 && column == 0) column = 1;
-    if (row < 0 || column < 0 || row > g.rows || column > g.columns) return Operand::error(ErrorValue::Ref);
+    if (row < 0 || column < 0 || row > g.rows || column > g.columns)
+        return Operand::error(ErrorValue::Ref);
     int r0 = row == 0 ? 0 : static_cast<int>(row) - 1, r1 = row == 0 ? g.rows - 1 : r0;
     int c0 = column == 0 ? 0 : static_cast<int>(column) - 1, c1 = column == 0 ? g.columns - 1 : c0;
     if (g.isArea) {
-        Area a{g.area.sheet, g.area.row0 + r0, g.area.column0 + c0, g.area.row0 + r1, g.area.column0 + c1};
+        Area a{g.area.sheet, g.area.row0 + r0, g.area.column0 + c0, g.area.row0 + r1,
+               g.area.column0 + c1};
         return Operand::reference(a);
     }
     if (r0 == r1 && c0 == c1) return Operand::of(g.at(r0, c0));
@@ -438,20 +460,26 @@ Operand fnOffset(Context& ctx, std::span<Operand> args) {
     const Area& a = args[0].area;
     double dr = 0, dc = 0, height = a.rows(), width = a.columns();
     ErrorValue err;
-    if (args[1].kind != Operand::Kind::Missing && !numberArg(ctx, args[1], dr, err)) return Operand::error(err);
-    if (args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], dc, err)) return Operand::error(err);
-    if (args.size() > 3 && args[3].kind != Operand::Kind::Missing && !numberArg(ctx, args[3], height, err))
+    if (args[1].kind != Operand::Kind::Missing && !numberArg(ctx, args[1], dr, err))
         return Operand::error(err);
-    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing && !numberArg(ctx, args[4], width, err))
+    if (args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], dc, err))
         return Operand::error(err);
-    dr = std::trunc(dr), dc = std::trunc(dc), height = std::trunc(height), width = std::trunc(width);
+    if (args.size() > 3 && args[3].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[3], height, err))
+        return Operand::error(err);
+    if (args.size() > 4 && args[4].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[4], width, err))
+        return Operand::error(err);
+    dr = std::trunc(dr), dc = std::trunc(dc), height = std::trunc(height),
+    width = std::trunc(width);
     if (height == 0 || width == 0) return Operand::error(ErrorValue::Ref);
     double r0 = a.row0 + dr, c0 = a.column0 + dc;
     // A negative height or width reaches up or left of the moved corner.
     double r1 = height > 0 ? r0 + height - 1 : r0, c1 = width > 0 ? c0 + width - 1 : c0;
     if (height < 0) r0 = r0 + height + 1;
     if (width < 0) c0 = c0 + width + 1;
-    if (r0 < 0 || c0 < 0 || r1 >= kMaxRows || c1 >= kMaxColumns) return Operand::error(ErrorValue::Ref);
+    if (r0 < 0 || c0 < 0 || r1 >= kMaxRows || c1 >= kMaxColumns)
+        return Operand::error(ErrorValue::Ref);
     return Operand::reference(Area{a.sheet, static_cast<int>(r0), static_cast<int>(c0),
                                    static_cast<int>(r1), static_cast<int>(c1)});
 }
@@ -488,9 +516,12 @@ Operand fnIndirect(Context& ctx, std::span<Operand> args) {
 }
 
 // An argument as an array of numbers for MMULT; false (with err) for a non-number.
-bool numberArray(Context& ctx, const Operand& o, std::shared_ptr<const Array>& out, ErrorValue& err) {
-    if (o.kind == Operand::Kind::Reference) out = ctx.materialise(o.area);
-    else if (o.kind == Operand::Kind::Matrix) out = o.array;
+bool numberArray(Context& ctx, const Operand& o, std::shared_ptr<const Array>& out,
+                 ErrorValue& err) {
+    if (o.kind == Operand::Kind::Reference)
+        out = ctx.materialise(o.area);
+    else if (o.kind == Operand::Kind::Matrix)
+        out = o.array;
     else {
         auto a = std::make_shared<Array>();
         a->rows = a->columns = 1;
@@ -513,7 +544,8 @@ bool numberArray(Context& ctx, const Operand& o, std::shared_ptr<const Array>& o
 Operand fnMMult(Context& ctx, std::span<Operand> args) {
     std::shared_ptr<const Array> a, b;
     ErrorValue err;
-    if (!numberArray(ctx, args[0], a, err) || !numberArray(ctx, args[1], b, err)) return Operand::error(err);
+    if (!numberArray(ctx, args[0], a, err) || !numberArray(ctx, args[1], b, err))
+        return Operand::error(err);
     if (a->columns != b->rows) return Operand::error(ErrorValue::Value);
     ctx.spend(static_cast<std::uint64_t>(a->rows) * b->columns * a->columns);
     auto out = std::make_shared<Array>();
@@ -523,7 +555,8 @@ Operand fnMMult(Context& ctx, std::span<Operand> args) {
         for (int c = 0; c < b->columns; ++c) {
             double sum = 0;
             for (int k = 0; k < a->columns; ++k) sum += a->at(r, k).number * b->at(k, c).number;
-            out->cells.push_back(std::isfinite(sum) ? Value::ofNumber(sum) : Value::ofError(ErrorValue::Num));
+            out->cells.push_back(std::isfinite(sum) ? Value::ofNumber(sum)
+                                                    : Value::ofError(ErrorValue::Num));
         }
     return Operand::matrix(std::move(out));
 }

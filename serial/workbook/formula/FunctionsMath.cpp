@@ -5,24 +5,27 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/NumberText.h"
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/Evaluator.h"
 #include "serial/workbook/formula/FunctionTable.h"
-#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 
 void forEachValue(Context& ctx, const Operand& arg,
                   const std::function<void(const Value&, bool fromRange)>& fn) {
     switch (arg.kind) {
-    case Operand::Kind::Scalar: fn(arg.value, false); break;
-    case Operand::Kind::Missing: break;
-    case Operand::Kind::Matrix:
-        for (const Value& v : arg.array->cells) fn(v, true);
-        break;
-    case Operand::Kind::Reference:
-        ctx.forEach(arg.area, [&](int, int, const Value& v) { fn(v, true); });
-        break;
+        case Operand::Kind::Scalar:
+            fn(arg.value, false);
+            break;
+        case Operand::Kind::Missing:
+            break;
+        case Operand::Kind::Matrix:
+            for (const Value& v : arg.array->cells) fn(v, true);
+            break;
+        case Operand::Kind::Reference:
+            ctx.forEach(arg.area, [&](int, int, const Value& v) { fn(v, true); });
+            break;
     }
 }
 
@@ -39,8 +42,10 @@ bool forEachNumber(Context& ctx, std::span<Operand> args, ErrorValue& err,
                 fn(v.number);
             } else if (!fromRange) {
                 double d;
-                if (!Coerce::toNumber(v, d, err)) failed = true;
-                else fn(d);
+                if (!Coerce::toNumber(v, d, err))
+                    failed = true;
+                else
+                    fn(d);
             }
         });
         if (failed) return false;
@@ -79,9 +84,15 @@ Value roundTo(std::span<const Value> a, Rounding mode) {
     if (!std::isfinite(scaled)) return num(x);
     double r;
     switch (mode) {
-    case Rounding::HalfAway: r = std::round(scaled); break;
-    case Rounding::Up: r = scaled < 0 ? -std::ceil(-scaled) : std::ceil(scaled); break;
-    default: r = std::trunc(scaled); break;
+        case Rounding::HalfAway:
+            r = std::round(scaled);
+            break;
+        case Rounding::Up:
+            r = scaled < 0 ? -std::ceil(-scaled) : std::ceil(scaled);
+            break;
+        default:
+            r = std::trunc(scaled);
+            break;
     }
     return num(clean(d >= 0 ? r / scale : r * scale));
 }
@@ -101,9 +112,7 @@ double floorOf(double x) { return std::floor(x); }
 double absOf(double x) { return std::fabs(x); }
 double signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
-Value fnTrunc(Context& ctx, std::span<const Value> a) {
-    return fnRoundDown(ctx, a);
-}
+Value fnTrunc(Context& ctx, std::span<const Value> a) { return fnRoundDown(ctx, a); }
 
 Value fnSqrt(Context&, std::span<const Value> a) {
     double x;
@@ -148,7 +157,8 @@ bool cachedTotals(Context& ctx, const Area& a, Totals& out, std::optional<ErrorV
 // Calls `whole` with the totals of each reference argument the cache has, and `each` with every
 // number of the others, as forEachNumber does. False with err on the first error.
 template <class Whole, class Each>
-bool forEachTotal(Context& ctx, std::span<Operand> args, ErrorValue& err, Whole&& whole, Each&& each) {
+bool forEachTotal(Context& ctx, std::span<Operand> args, ErrorValue& err, Whole&& whole,
+                  Each&& each) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Operand& a = args[i];
         if (a.kind == Operand::Kind::Reference) {
@@ -175,7 +185,8 @@ bool forEachTotal(Context& ctx, std::span<Operand> args, ErrorValue& err, Whole&
 Operand fnSum(Context& ctx, std::span<Operand> args) {
     double sum = 0;
     ErrorValue err;
-    if (!forEachTotal(ctx, args, err, [&](const Totals& t) { sum += t.sum; }, [&](double d) { sum += d; }))
+    if (!forEachTotal(
+            ctx, args, err, [&](const Totals& t) { sum += t.sum; }, [&](double d) { sum += d; }))
         return Operand::error(err);
     return Operand::of(num(sum));
 }
@@ -242,7 +253,8 @@ Operand fnCount(Context& ctx, std::span<Operand> args) {
         forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
             double d;
             ErrorValue err;
-            if (v.type == Value::Type::Number) ++n;
+            if (v.type == Value::Type::Number)
+                ++n;
             else if (!fromRange && (v.type == Value::Type::Boolean ||
                                     (v.type == Value::Type::Text && Coerce::toNumber(v, d, err))))
                 ++n;
@@ -282,20 +294,23 @@ Operand fnSumProduct(Context& ctx, std::span<Operand> args) {
     std::vector<std::shared_ptr<const Array>> arrays;
     for (const Operand& a : args) {
         switch (a.kind) {
-        case Operand::Kind::Reference: {
-            arrays.push_back(ctx.materialise(a.area));
-            break;
-        }
-        case Operand::Kind::Matrix: arrays.push_back(a.array); break;
-        case Operand::Kind::Missing: return Operand::error(ErrorValue::Value);
-        case Operand::Kind::Scalar: {
-            if (isScalarError(a)) return a;
-            auto m = std::make_shared<Array>();
-            m->rows = m->columns = 1;
-            m->cells.push_back(a.value);
-            arrays.push_back(std::move(m));
-            break;
-        }
+            case Operand::Kind::Reference: {
+                arrays.push_back(ctx.materialise(a.area));
+                break;
+            }
+            case Operand::Kind::Matrix:
+                arrays.push_back(a.array);
+                break;
+            case Operand::Kind::Missing:
+                return Operand::error(ErrorValue::Value);
+            case Operand::Kind::Scalar: {
+                if (isScalarError(a)) return a;
+                auto m = std::make_shared<Array>();
+                m->rows = m->columns = 1;
+                m->cells.push_back(a.value);
+                arrays.push_back(std::move(m));
+                break;
+            }
         }
         if (arrays.back()->rows != arrays.front()->rows ||
             arrays.back()->columns != arrays.front()->columns)
@@ -315,7 +330,6 @@ Operand fnSumProduct(Context& ctx, std::span<Operand> args) {
     return Operand::of(num(sum));
 }
 
-
 // The numbers of SUM-like arguments in a list; false with err on an error.
 bool numbersOf(Context& ctx, std::span<Operand> args, std::vector<double>& out, ErrorValue& err) {
     return forEachNumber(ctx, args, err, [&](double d) { out.push_back(d); });
@@ -330,7 +344,8 @@ Operand fnMedian(Context& ctx, std::span<Operand> args) {
     std::size_t mid = v.size() / 2;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
     double m = v[mid];
-    if (v.size() % 2 == 0) m = (m + *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid))) / 2;
+    if (v.size() % 2 == 0)
+        m = (m + *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid))) / 2;
     return Operand::of(num(m));
 }
 
@@ -366,19 +381,23 @@ Operand fnRank(Context& ctx, std::span<Operand> args) {
     if (!numberArg(ctx, args[0], x, err)) return Operand::error(err);
     if (isScalarError(args[1])) return args[1];
     if (args[1].kind != Operand::Kind::Reference) return Operand::error(ErrorValue::Value);
-    if (args.size() > 2 && args[2].kind != Operand::Kind::Missing && !numberArg(ctx, args[2], order, err))
+    if (args.size() > 2 && args[2].kind != Operand::Kind::Missing &&
+        !numberArg(ctx, args[2], order, err))
         return Operand::error(err);
     long long before = 0, equal = 0;
     std::optional<ErrorValue> error;
     ctx.forEach(args[1].area, [&](int, int, const Value& v) {
         if (v.type == Value::Type::Error && !error) error = v.error;
         if (v.type != Value::Type::Number) return;
-        if (v.number == x) ++equal;
-        else if (order == 0 ? v.number > x : v.number < x) ++before;
+        if (v.number == x)
+            ++equal;
+        else if (order == 0 ? v.number > x : v.number < x)
+            ++before;
     });
     if (error) return Operand::error(*error);
     if (equal == 0) return Operand::error(ErrorValue::NA);
-    if (Average) return Operand::number(static_cast<double>(before) + (static_cast<double>(equal) + 1) / 2);
+    if (Average)
+        return Operand::number(static_cast<double>(before) + (static_cast<double>(equal) + 1) / 2);
     return Operand::number(static_cast<double>(before + 1));
 }
 
@@ -476,8 +495,10 @@ Operand fnSubtotal(Context& ctx, std::span<Operand> args) {
             }
             Value x = ctx.valueOf(in);
             if (x.type != Value::Type::None) ++values;
-            if (x.type == Value::Type::Number) v.push_back(x.number);
-            else if (x.type == Value::Type::Error && !error) error = x.error;
+            if (x.type == Value::Type::Number)
+                v.push_back(x.number);
+            else if (x.type == Value::Type::Error && !error)
+                error = x.error;
         });
     }
     if (fn == 3) return Operand::number(static_cast<double>(values));
@@ -485,27 +506,31 @@ Operand fnSubtotal(Context& ctx, std::span<Operand> args) {
     if (error) return Operand::error(*error);
     double r = 0, var;
     switch (fn) {
-    case 1:
-        if (v.empty()) return Operand::error(ErrorValue::Div0);
-        for (double d : v) r += d;
-        r /= static_cast<double>(v.size());
-        break;
-    case 4: r = v.empty() ? 0 : *std::max_element(v.begin(), v.end()); break;
-    case 5: r = v.empty() ? 0 : *std::min_element(v.begin(), v.end()); break;
-    case 6:
-        r = v.empty() ? 0 : 1;
-        for (double d : v) r *= d;
-        break;
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-        if (!variance(v, fn == 7 || fn == 10, var)) return Operand::error(ErrorValue::Div0);
-        r = fn <= 8 ? std::sqrt(var) : var;
-        break;
-    default:
-        for (double d : v) r += d;
-        break;
+        case 1:
+            if (v.empty()) return Operand::error(ErrorValue::Div0);
+            for (double d : v) r += d;
+            r /= static_cast<double>(v.size());
+            break;
+        case 4:
+            r = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+            break;
+        case 5:
+            r = v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+            break;
+        case 6:
+            r = v.empty() ? 0 : 1;
+            for (double d : v) r *= d;
+            break;
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+            if (!variance(v, fn == 7 || fn == 10, var)) return Operand::error(ErrorValue::Div0);
+            r = fn <= 8 ? std::sqrt(var) : var;
+            break;
+        default:
+            for (double d : v) r += d;
+            break;
     }
     return Operand::of(num(r));
 }

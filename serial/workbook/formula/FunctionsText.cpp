@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/NumberText.h"
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/DateSerial.h"
 #include "serial/workbook/formula/FunctionTable.h"
 #include "serial/workbook/formula/TextFunctionFormat.h"
 #include "serial/workbook/formula/Utf8.h"
-#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 namespace {
@@ -88,7 +88,8 @@ Value fnMid(Context&, std::span<const Value> a) {
     std::u32string d = Utf8::decode(s);
     if (start > static_cast<double>(d.size())) return Value::ofText("");
     std::size_t from = static_cast<std::size_t>(start) - 1;
-    std::size_t k = static_cast<std::size_t>(std::min<double>(n, static_cast<double>(d.size() - from)));
+    std::size_t k =
+        static_cast<std::size_t>(std::min<double>(n, static_cast<double>(d.size() - from)));
     return Value::ofText(Utf8::encode(d.substr(from, k)));
 }
 
@@ -138,8 +139,10 @@ Value fnSubstitute(Context&, std::span<const Value> a) {
         if (hit == std::string::npos) break;
         ++seen;
         out.append(s, at, hit - at);
-        if (a.size() <= 3 || static_cast<double>(seen) == instance) out += to;
-        else out += from;
+        if (a.size() <= 3 || static_cast<double>(seen) == instance)
+            out += to;
+        else
+            out += from;
         at = hit + from.size();
         if (out.size() > Coerce::kMaxTextLength * 4) return Value::ofError(ErrorValue::Value);
     }
@@ -154,7 +157,8 @@ Value findOrSearch(std::span<const Value> a, bool search) {
     if (!args.ok) return args.fail();
     std::u32string w = search ? Utf8::fold(what) : Utf8::decode(what);
     std::u32string t = search ? Utf8::fold(within) : Utf8::decode(within);
-    if (start < 1 || start > static_cast<double>(t.size()) + 1) return Value::ofError(ErrorValue::Value);
+    if (start < 1 || start > static_cast<double>(t.size()) + 1)
+        return Value::ofError(ErrorValue::Value);
     std::size_t from = static_cast<std::size_t>(start) - 1;
     std::size_t hit = search ? Utf8::wildcardFind(w, t, from) : t.find(w, from);
     if (hit == std::u32string::npos) return Value::ofError(ErrorValue::Value);
@@ -170,18 +174,24 @@ bool readNumber(Context& ctx, std::string_view t, double& d) {
     if (Coerce::parseNumber(t, d)) return true;
     int year = 1900, month, day;  // a date without year is in the current one
     DateSerial::toDate(ctx.now(), ctx.date1904(), year, month, day);
-    return DateSerial::parseRegional(t, ctx.settings().shortDateFormat, year, ctx.date1904(), d, hasDate);
+    return DateSerial::parseRegional(t, ctx.settings().shortDateFormat, year, ctx.date1904(), d,
+                                     hasDate);
 }
 
 Value fnValue(Context& ctx, std::span<const Value> a) {
     const Value& v = a[0];
     double d;
     switch (v.type) {
-    case Value::Type::Number: return v;
-    case Value::Type::None: return Value::ofNumber(0);
-    case Value::Type::Error: return v;
-    case Value::Type::Boolean: return Value::ofError(ErrorValue::Value);
-    case Value::Type::Text: break;
+        case Value::Type::Number:
+            return v;
+        case Value::Type::None:
+            return Value::ofNumber(0);
+        case Value::Type::Error:
+            return v;
+        case Value::Type::Boolean:
+            return Value::ofError(ErrorValue::Value);
+        case Value::Type::Text:
+            break;
     }
     if (readNumber(ctx, v.text, d)) return Value::ofNumber(d);
     return Value::ofError(ErrorValue::Value);
@@ -212,10 +222,14 @@ Value fnText(Context& ctx, std::span<const Value> a) {
                 continue;
             }
             if (quoted) continue;
-            if (c == sep.decimal) c = '.';
-            else if (c == sep.thousands) c = ',';
-            else if (c == '.') c = sep.decimal;
-            else if (c == ',') c = sep.thousands;
+            if (c == sep.decimal)
+                c = '.';
+            else if (c == sep.thousands)
+                c = ',';
+            else if (c == '.')
+                c = sep.decimal;
+            else if (c == ',')
+                c = sep.thousands;
         }
     };
     swap(code, true);
@@ -248,7 +262,6 @@ Value fnExact(Context&, std::span<const Value> a) {
     return args.ok ? Value::ofBoolean(x == y) : args.fail();
 }
 
-
 Value fnReplace(Context&, std::span<const Value> a) {
     Args args{a};
     std::string s = args.text(0);
@@ -257,8 +270,10 @@ Value fnReplace(Context&, std::span<const Value> a) {
     if (!args.ok) return args.fail();
     if (start < 1 || n < 0) return Value::ofError(ErrorValue::Value);
     std::u32string d = Utf8::decode(s);
-    std::size_t from = static_cast<std::size_t>(std::min<double>(start - 1, static_cast<double>(d.size())));
-    std::size_t k = static_cast<std::size_t>(std::min<double>(n, static_cast<double>(d.size() - from)));
+    std::size_t from =
+        static_cast<std::size_t>(std::min<double>(start - 1, static_cast<double>(d.size())));
+    std::size_t k =
+        static_cast<std::size_t>(std::min<double>(n, static_cast<double>(d.size() - from)));
     return textResult(Utf8::encode(d.substr(0, from)) + with + Utf8::encode(d.substr(from + k)));
 }
 
@@ -336,7 +351,8 @@ Value fnFixed(Context&, std::span<const Value> a) {
     double r = decimals >= 0 ? std::round(x * scale) / scale : std::round(x / scale) * scale;
     std::string digits = numtext::fixed(std::fabs(r), std::min(places, 99));
     std::size_t dot = digits.find('.');
-    std::string whole = digits.substr(0, dot), fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
+    std::string whole = digits.substr(0, dot),
+                fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
     Coerce::Separators sep = Coerce::separators();
     std::string out = r < 0 ? "-" : "";
     for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -353,7 +369,8 @@ Operand fnTextJoin(Context& ctx, std::span<Operand> args) {
     std::string sep, out;
     bool skipEmpty;
     ErrorValue err = ErrorValue::Value;
-    if (!Coerce::toText(delimiter, sep, err) || !Coerce::toBoolean(ctx.scalar(args[1]), skipEmpty, err))
+    if (!Coerce::toText(delimiter, sep, err) ||
+        !Coerce::toBoolean(ctx.scalar(args[1]), skipEmpty, err))
         return Operand::error(err);
     bool first = true, failed = false;
     for (std::size_t i = 2; i < args.size() && !failed; ++i) {
@@ -388,7 +405,8 @@ Operand fnTextJoin(Context& ctx, std::span<Operand> args) {
 
 // HYPERLINK(link, [friendly_name]): the friendly name, or the link when there is none.
 Operand fnHyperlink(Context& ctx, std::span<Operand> args) {
-    const Operand& shown = args.size() > 1 && args[1].kind != Operand::Kind::Missing ? args[1] : args[0];
+    const Operand& shown =
+        args.size() > 1 && args[1].kind != Operand::Kind::Missing ? args[1] : args[0];
     Value v = ctx.scalar(shown);
     if (v.type == Value::Type::None) v = Value::ofNumber(0);
     return Operand::of(std::move(v));

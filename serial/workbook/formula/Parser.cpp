@@ -27,7 +27,7 @@ struct Span {
 };
 
 class ParserImpl {
-public:
+  public:
     ParserImpl(std::string_view text, int row, int column, std::vector<Span>* spans)
         : s_(text), baseRow_(row), baseColumn_(column), spans_(spans) {}
 
@@ -41,7 +41,7 @@ public:
         return std::move(p_);
     }
 
-private:
+  private:
     std::string_view s_;
     std::size_t pos_ = 0;
     int depth_ = 0;
@@ -76,13 +76,20 @@ private:
             Op op;
             std::size_t len = 1;
             char c = peek(), n = peek(1);
-            if (c == '=') op = Op::Equal;
-            else if (c == '<' && n == '>') op = Op::NotEqual, len = 2;
-            else if (c == '<' && n == '=') op = Op::LessEqual, len = 2;
-            else if (c == '>' && n == '=') op = Op::GreaterEqual, len = 2;
-            else if (c == '<') op = Op::Less;
-            else if (c == '>') op = Op::Greater;
-            else return true;
+            if (c == '=')
+                op = Op::Equal;
+            else if (c == '<' && n == '>')
+                op = Op::NotEqual, len = 2;
+            else if (c == '<' && n == '=')
+                op = Op::LessEqual, len = 2;
+            else if (c == '>' && n == '=')
+                op = Op::GreaterEqual, len = 2;
+            else if (c == '<')
+                op = Op::Less;
+            else if (c == '>')
+                op = Op::Greater;
+            else
+                return true;
             pos_ += len;
             if (!concat()) return false;
             emit(op);
@@ -252,7 +259,8 @@ private:
             std::string_view lit = kLiterals[i];
             if (s_.size() - pos_ < lit.size()) continue;
             bool same = true;
-            for (std::size_t k = 0; k < lit.size() && same; ++k) same = upper(s_[pos_ + k]) == lit[k];
+            for (std::size_t k = 0; k < lit.size() && same; ++k)
+                same = upper(s_[pos_ + k]) == lit[k];
             if (same) {
                 pos_ += lit.size();
                 out = static_cast<ErrorValue>(i);
@@ -323,9 +331,12 @@ private:
                 while (isLetter(peek())) ++pos_;
                 std::string word;
                 for (std::size_t i = start; i < pos_; ++i) word += upper(s_[i]);
-                if (word == "TRUE") v = Value::ofBoolean(true);
-                else if (word == "FALSE") v = Value::ofBoolean(false);
-                else return false;
+                if (word == "TRUE")
+                    v = Value::ofBoolean(true);
+                else if (word == "FALSE")
+                    v = Value::ofBoolean(false);
+                else
+                    return false;
             }
             a.cells.push_back(std::move(v));
             ++columns;
@@ -334,8 +345,10 @@ private:
             ++pos_;
             if (sep == ',') continue;
             if (sep != ';' && sep != '}') return false;
-            if (a.rows == 0) a.columns = columns;
-            else if (columns != a.columns) return false;
+            if (a.rows == 0)
+                a.columns = columns;
+            else if (columns != a.columns)
+                return false;
             ++a.rows;
             columns = 0;
             if (sep == '}') break;
@@ -379,7 +392,8 @@ private:
         if (rowRange(index) || columnRange(index) || cellReference(index)) return true;
         // Sheet1!Total: a name defined for that sheet.
         char c = peek();
-        if (!(isLetter(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80)) return false;
+        if (!(isLetter(c) || c == '_' || c == '\\' || static_cast<unsigned char>(c) >= 0x80))
+            return false;
         std::size_t start = pos_;
         while (pos_ < s_.size() && isNameChar(s_[pos_])) ++pos_;
         emitName(std::string(s_.substr(start, pos_ - start)), index);
@@ -529,8 +543,10 @@ private:
                 skip();
                 bool array = Functions::takesArray(function, argc);
                 arrayDepth_ += array;
-                if (peek() == ',' || peek() == ')') emit(Op::Missing);
-                else if (!comparison()) return false;
+                if (peek() == ',' || peek() == ')')
+                    emit(Op::Missing);
+                else if (!comparison())
+                    return false;
                 arrayDepth_ -= array;
                 if (++argc > 255) return false;
                 skip();

@@ -18,7 +18,7 @@ namespace vantrel::workbook::formula {
 // FALSE is a defined name (Sheet1!Name one defined for that sheet), looked up when computed;
 // one the workbook does not define gives #NAME?.
 class Parser {
-public:
+  public:
     static constexpr std::size_t kMaxLength = 8192;
     static constexpr int kMaxDepth = 256;
 

@@ -5,16 +5,28 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/NumberText.h"
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/DateSerial.h"
 #include "serial/workbook/formula/Utf8.h"
-#include "common/NumberText.h"
 
 namespace vantrel::workbook::formula {
 namespace {
 
 struct Tok {
-    enum Kind { Literal, Digit, Point, Comma, Percent, Exponent, Date, AmPm, Elapsed, TextAt, General };
+    enum Kind {
+        Literal,
+        Digit,
+        Point,
+        Comma,
+        Percent,
+        Exponent,
+        Date,
+        AmPm,
+        Elapsed,
+        TextAt,
+        General
+    };
     Kind kind;
     std::string text;  // literal text, date code (lower case), exponent sign, AM/PM as written
 };
@@ -41,8 +53,10 @@ std::vector<std::string_view> sections(std::string_view code) {
     bool quoted = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         char c = code[i];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && c == '\\') ++i;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '\\')
+            ++i;
         else if (!quoted && c == ';') {
             out.push_back(code.substr(start, i - start));
             start = i + 1;
@@ -55,8 +69,10 @@ std::vector<std::string_view> sections(std::string_view code) {
 std::vector<Tok> tokenize(std::string_view s) {
     std::vector<Tok> t;
     auto literal = [&](std::string text) {
-        if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
-        else t.push_back({Tok::Literal, std::move(text)});
+        if (!t.empty() && t.back().kind == Tok::Literal)
+            t.back().text += text;
+        else
+            t.push_back({Tok::Literal, std::move(text)});
     };
     for (std::size_t i = 0; i < s.size();) {
         char c = s[i];
@@ -85,8 +101,9 @@ std::vector<Tok> tokenize(std::string_view s) {
                 (low[0] == 'h' || low[0] == 'm' || low[0] == 's'))
                 t.push_back({Tok::Elapsed, low});
             else if (!inside.empty() && inside[0] == '$')
-                literal(inside.substr(1, inside.find('-') == std::string::npos ? std::string::npos
-                                                                                 : inside.find('-') - 1));
+                literal(inside.substr(1, inside.find('-') == std::string::npos
+                                             ? std::string::npos
+                                             : inside.find('-') - 1));
             i = end + 1;
         } else if (startsNoCase(s, i, "general")) {
             t.push_back({Tok::General, ""});
@@ -105,7 +122,8 @@ std::vector<Tok> tokenize(std::string_view s) {
             bool afterSeconds = false;
             for (auto it = t.rbegin(); it != t.rend(); ++it) {
                 if (it->kind == Tok::Literal) continue;
-                afterSeconds = (it->kind == Tok::Date || it->kind == Tok::Elapsed) && it->text[0] == 's';
+                afterSeconds =
+                    (it->kind == Tok::Date || it->kind == Tok::Elapsed) && it->text[0] == 's';
                 break;
             }
             if (afterSeconds && i + 1 < s.size() && s[i + 1] == '0') {
@@ -123,7 +141,8 @@ std::vector<Tok> tokenize(std::string_view s) {
         } else if (c == '%') {
             t.push_back({Tok::Percent, "%"});
             ++i;
-        } else if ((c == 'E' || c == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
+        } else if ((c == 'E' || c == 'e') && i + 1 < s.size() &&
+                   (s[i + 1] == '+' || s[i + 1] == '-')) {
             t.push_back({Tok::Exponent, std::string(1, s[i + 1])});
             i += 2;
         } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
@@ -149,9 +168,11 @@ bool isDateSection(const std::vector<Tok>& t) {
     return false;
 }
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
+const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
 
 std::string padded(long long v, std::size_t width) {
     std::string s = std::to_string(v);
@@ -177,7 +198,8 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
     long long part = static_cast<long long>(rest - static_cast<double>(secondsOfDay) * scale);
     int year, month, day;
     if (!DateSerial::toDate(days, date1904, year, month, day)) return false;
-    long long hour = secondsOfDay / 3600, minute = secondsOfDay / 60 % 60, second = secondsOfDay % 60;
+    long long hour = secondsOfDay / 3600, minute = secondsOfDay / 60 % 60,
+              second = secondsOfDay % 60;
     // Weekdays follow the serial (Sunday = 0), as workbooks count them: serial 1 of the 1900
     // system is a Sunday because of the false 29 February 1900.
     long long weekday = static_cast<long long>(days + (date1904 ? 5 : 6)) % 7;
@@ -201,50 +223,69 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
     for (const Tok& k : t) {
         const std::string& c = k.text;
         switch (k.kind) {
-        case Tok::Literal: out += c; break;
-        case Tok::Elapsed: {
-            double divisor = c[0] == 'h' ? 3600 : c[0] == 'm' ? 60 : 1;
-            out += padded(static_cast<long long>(std::floor(totalSeconds / divisor)), c.size());
-            break;
-        }
-        case Tok::AmPm: {
-            bool pm = hour >= 12;
-            if (c.size() == 5) out += pm ? (c[0] == 'a' ? "pm" : "PM") : (c[0] == 'a' ? "am" : "AM");
-            else out += pm ? (c[0] == 'a' ? "p" : "P") : (c[0] == 'a' ? "a" : "A");
-            break;
-        }
-        case Tok::Date:
-            switch (c[0]) {
-            case 'y': out += c.size() <= 2 ? padded(year % 100, 2) : padded(year, 4); break;
-            case 'm':
-                if (c.size() <= 2) out += padded(month, c.size());
-                else if (c.size() == 3) out += std::string(kMonths[month - 1]).substr(0, 3);
-                else if (c.size() == 5) out += kMonths[month - 1][0];
-                else out += kMonths[month - 1];
+            case Tok::Literal:
+                out += c;
                 break;
-            case 'n': out += padded(minute, c.size()); break;
-            case 'd':
-                if (c.size() <= 2) out += padded(day, c.size());
-                else if (c.size() == 3) out += std::string(kDays[weekday]).substr(0, 3);
-                else out += kDays[weekday];
-                break;
-            case 'h': {
-                long long h = ampm ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
-                out += padded(h, std::min<std::size_t>(c.size(), 2));
+            case Tok::Elapsed: {
+                double divisor = c[0] == 'h' ? 3600 : c[0] == 'm' ? 60 : 1;
+                out += padded(static_cast<long long>(std::floor(totalSeconds / divisor)), c.size());
                 break;
             }
-            case 's': out += padded(second, std::min<std::size_t>(c.size(), 2)); break;
-            case '.': {
-                // Each fraction shows as many digits as it has zeros: a coarser one takes the
-                // leading digits, past the third they are zeros.
-                std::string digits = padded(part, static_cast<std::size_t>(fraction));
-                digits.resize(c.size() - 1, '0');
-                out += "." + digits;
+            case Tok::AmPm: {
+                bool pm = hour >= 12;
+                if (c.size() == 5)
+                    out += pm ? (c[0] == 'a' ? "pm" : "PM") : (c[0] == 'a' ? "am" : "AM");
+                else
+                    out += pm ? (c[0] == 'a' ? "p" : "P") : (c[0] == 'a' ? "a" : "A");
                 break;
             }
-            }
-            break;
-        default: out += c; break;
+            case Tok::Date:
+                switch (c[0]) {
+                    case 'y':
+                        out += c.size() <= 2 ? padded(year % 100, 2) : padded(year, 4);
+                        break;
+                    case 'm':
+                        if (c.size() <= 2)
+                            out += padded(month, c.size());
+                        else if (c.size() == 3)
+                            out += std::string(kMonths[month - 1]).substr(0, 3);
+                        else if (c.size() == 5)
+                            out += kMonths[month - 1][0];
+                        else
+                            out += kMonths[month - 1];
+                        break;
+                    case 'n':
+                        out += padded(minute, c.size());
+                        break;
+                    case 'd':
+                        if (c.size() <= 2)
+                            out += padded(day, c.size());
+                        else if (c.size() == 3)
+                            out += std::string(kDays[weekday]).substr(0, 3);
+                        else
+                            out += kDays[weekday];
+                        break;
+                    case 'h': {
+                        long long h = ampm ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+                        out += padded(h, std::min<std::size_t>(c.size(), 2));
+                        break;
+                    }
+                    case 's':
+                        out += padded(second, std::min<std::size_t>(c.size(), 2));
+                        break;
+                    case '.': {
+                        // Each fraction shows as many digits as it has zeros: a coarser one takes
+                        // the leading digits, past the third they are zeros.
+                        std::string digits = padded(part, static_cast<std::size_t>(fraction));
+                        digits.resize(c.size() - 1, '0');
+                        out += "." + digits;
+                        break;
+                    }
+                }
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return true;
@@ -270,8 +311,10 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Tok& k = t[i];
         if (k.kind == Tok::Digit) {
-            if (exponent) ++exponentDigits;
-            else if (point) ++fractionDigits;
+            if (exponent)
+                ++exponentDigits;
+            else if (point)
+                ++fractionDigits;
             else {
                 ++integerDigits;
                 if (k.text[0] == '0') ++integerZeros;
@@ -294,8 +337,10 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
         for (std::size_t j = 0; j < i; ++j) digitBefore |= t[j].kind == Tok::Digit;
         for (std::size_t j = i + 1; j < t.size() && t[j].kind != Tok::Point; ++j)
             digitAfter |= t[j].kind == Tok::Digit;
-        if (digitBefore && digitAfter) grouping = true;
-        else if (digitBefore) ++scaling;
+        if (digitBefore && digitAfter)
+            grouping = true;
+        else if (digitBefore)
+            ++scaling;
     }
     if (!anyDigit) {
         std::string out = negativeSign ? "-" : "";
@@ -361,8 +406,10 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
         bool seenPoint = false;
         for (const Tok& k : t) {
             if (k.kind == Tok::Exponent) break;
-            if (k.kind == Tok::Point) seenPoint = true;
-            else if (seenPoint && k.kind == Tok::Digit) kinds.push_back(k.text[0]);
+            if (k.kind == Tok::Point)
+                seenPoint = true;
+            else if (seenPoint && k.kind == Tok::Digit)
+                kinds.push_back(k.text[0]);
         }
         fractionSlots.resize(kinds.size());
         bool trailing = true;
@@ -383,30 +430,39 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
     bool afterPoint = false, afterExponent = false, expWritten = false;
     for (const Tok& k : t) {
         switch (k.kind) {
-        case Tok::Digit:
-            if (afterExponent) {
-                if (!expWritten) out += expText;
-                expWritten = true;
-            } else if (afterPoint) {
-                out += fractionSlots[fracIndex++];
-            } else {
-                out += integerSlots[intIndex++];
-            }
-            break;
-        case Tok::Point:
-            if (!afterExponent) afterPoint = true;
-            out += '.';
-            break;
-        case Tok::Comma: break;
-        case Tok::Percent: out += '%'; break;
-        case Tok::Exponent:
-            afterExponent = true;
-            out += 'E';
-            if (exp10 < 0) out += '-';
-            else if (k.text == "+") out += '+';
-            break;
-        case Tok::General: out += Coerce::numberToText(cleaned); break;
-        default: out += k.text; break;
+            case Tok::Digit:
+                if (afterExponent) {
+                    if (!expWritten) out += expText;
+                    expWritten = true;
+                } else if (afterPoint) {
+                    out += fractionSlots[fracIndex++];
+                } else {
+                    out += integerSlots[intIndex++];
+                }
+                break;
+            case Tok::Point:
+                if (!afterExponent) afterPoint = true;
+                out += '.';
+                break;
+            case Tok::Comma:
+                break;
+            case Tok::Percent:
+                out += '%';
+                break;
+            case Tok::Exponent:
+                afterExponent = true;
+                out += 'E';
+                if (exp10 < 0)
+                    out += '-';
+                else if (k.text == "+")
+                    out += '+';
+                break;
+            case Tok::General:
+                out += Coerce::numberToText(cleaned);
+                break;
+            default:
+                out += k.text;
+                break;
         }
     }
     return out;
@@ -423,9 +479,12 @@ Value TextFunctionFormat::format(const Value& v, std::string_view code, bool dat
     if (v.type == Value::Type::Boolean) return Value::ofText(v.boolean ? "TRUE" : "FALSE");
     if (isText) {
         std::string_view section;
-        if (parts.size() >= 4) section = parts[3];
-        else if (parts[0].find('@') != std::string_view::npos) section = parts[0];
-        else return v;
+        if (parts.size() >= 4)
+            section = parts[3];
+        else if (parts[0].find('@') != std::string_view::npos)
+            section = parts[0];
+        else
+            return v;
         std::string out;
         for (const Tok& k : tokenize(section)) out += k.kind == Tok::TextAt ? v.text : k.text;
         return Value::ofText(out);
@@ -444,7 +503,8 @@ Value TextFunctionFormat::format(const Value& v, std::string_view code, bool dat
     std::vector<Tok> tokens = tokenize(section);
     std::string out;
     if (isDateSection(tokens)) {
-        if (negativeSign || !formatDate(d, tokens, date1904, out)) return Value::ofError(ErrorValue::Value);
+        if (negativeSign || !formatDate(d, tokens, date1904, out))
+            return Value::ofError(ErrorValue::Value);
         return Value::ofText(out);
     }
     if (negativeSign) d = -d;

@@ -17,7 +17,7 @@ namespace vantrel::workbook::formula {
 // are copied; _x gives a space; *x and [Red]-style colours are ignored; "General" writes the
 // number as a formula's text would. @ stands for the text of a text value.
 class TextFunctionFormat {
-public:
+  public:
     // Text with the formatted value, or #VALUE! for a date beyond the calendar.
     static Value format(const Value& v, std::string_view code, bool date1904);
 };

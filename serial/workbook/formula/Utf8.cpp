@@ -126,9 +126,9 @@ char32_t Utf8::lower(char32_t c) {
         if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
         return (c & 1) ? c : c + 1;
     }
-    if (c >= 0x218 && c <= 0x21B) return (c & 1) ? c : c + 1;  // S and T with comma below
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;   // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 32;                 // Cyrillic
+    if (c >= 0x218 && c <= 0x21B) return (c & 1) ? c : c + 1;   // S and T with comma below
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
     if (c >= 0x400 && c <= 0x40F) return c + 80;
     return c;
 }

@@ -9,7 +9,7 @@ namespace vantrel::workbook::formula {
 // UTF-8 helpers for the text functions. Text functions count characters as Unicode code
 // points; invalid bytes count as one character each and come back as U+FFFD.
 class Utf8 {
-public:
+  public:
     static std::u32string decode(std::string_view s);
     static std::string encode(std::u32string_view s);
     static std::size_t length(std::string_view s);

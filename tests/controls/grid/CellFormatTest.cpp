@@ -11,12 +11,12 @@ TEST(CellFormat, KindFollowsTheColumnType) {
     struct Case {
         Oid type;
         CellKind kind;
-    } cases[] = {{oid::Bool, CellKind::Check},      {oid::Date, CellKind::Date},
+    } cases[] = {{oid::Bool, CellKind::Check},         {oid::Date, CellKind::Date},
                  {oid::Timestamp, CellKind::DateTime}, {oid::TimestampTz, CellKind::DateTime},
-                 {oid::Time, CellKind::Time},       {oid::Text, CellKind::Text},
-                 {oid::Varchar, CellKind::Text},    {oid::Bytea, CellKind::Blob},
-                 {oid::Money, CellKind::Currency},  {oid::Int4, CellKind::Number},
-                 {oid::Numeric, CellKind::Number},  {oid::Uuid, CellKind::Plain},
+                 {oid::Time, CellKind::Time},          {oid::Text, CellKind::Text},
+                 {oid::Varchar, CellKind::Text},       {oid::Bytea, CellKind::Blob},
+                 {oid::Money, CellKind::Currency},     {oid::Int4, CellKind::Number},
+                 {oid::Numeric, CellKind::Number},     {oid::Uuid, CellKind::Plain},
                  {oid::Jsonb, CellKind::Plain}};
     for (const Case& c : cases) EXPECT_EQ(cellKindFor(c.type), c.kind) << c.type;
 }
@@ -27,10 +27,12 @@ TEST(CellFormat, DisplayWidthInCharacters) {
         int modifier;
         int chars;
     } cases[] = {
-        {oid::Varchar, 50 + 4, 50}, {oid::Bpchar, 3 + 4, 3},   {oid::Varchar, -1, 30},
-        {oid::Text, -1, 30},        {oid::Date, -1, 10},       {oid::Timestamp, -1, 19},
-        {oid::Int4, -1, 11},        {oid::Int8, -1, 20},       {oid::Bool, -1, 5},
-        {oid::Numeric, ((12 << 16) | 2) + 4, 14},            {oid::Numeric, -1, 20},
+        {oid::Varchar, 50 + 4, 50}, {oid::Bpchar, 3 + 4, 3},
+        {oid::Varchar, -1, 30},     {oid::Text, -1, 30},
+        {oid::Date, -1, 10},        {oid::Timestamp, -1, 19},
+        {oid::Int4, -1, 11},        {oid::Int8, -1, 20},
+        {oid::Bool, -1, 5},         {oid::Numeric, ((12 << 16) | 2) + 4, 14},
+        {oid::Numeric, -1, 20},
     };
     for (const Case& c : cases) EXPECT_EQ(displayWidthChars(c.type, c.modifier), c.chars) << c.type;
 }

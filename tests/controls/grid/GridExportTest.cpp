@@ -4,19 +4,18 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTest>
-#include <QTimer>
-#include <QDir>
-#include <QFile>
-#include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <QTest>
+#include <QTimer>
 #include <clocale>
 
 #include "common/Error.h"
@@ -75,8 +74,7 @@ class GridExportTest : public ::testing::Test {
     }
     std::vector<ExportColumn> allColumns() const {
         std::vector<ExportColumn> out;
-        for (int c : view->visibleColumns())
-            out.push_back({c, view->column(c).fieldName, 12});
+        for (int c : view->visibleColumns()) out.push_back({c, view->column(c).fieldName, 12});
         return out;
     }
 
@@ -257,7 +255,8 @@ struct SaveDialogAnswer {
     void answerWhenShown(const QString& path, int triesLeft) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            if (triesLeft > 0) QTimer::singleShot(10, [=, this] { answerWhenShown(path, triesLeft - 1); });
+            if (triesLeft > 0)
+                QTimer::singleShot(10, [=, this] { answerWhenShown(path, triesLeft - 1); });
             return;
         }
         const QStringList selected = dialog->selectedFiles();
@@ -319,8 +318,14 @@ TEST_F(GridExportTest, ExportsFromTheRowsMenuByMnemonicAndByMouseTwiceInARow) {
             QTest::keyClick(menu, Qt::Key_E);  // Export to &Excel
         ASSERT_TRUE(waitForFile(target))
             << target.toStdString() << " dialog proposed '" << answer.proposedFile.toStdString()
-            << "', modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
-            << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->objectName().toStdString() : "none")
+            << "', modal "
+            << (QApplication::activeModalWidget()
+                    ? QApplication::activeModalWidget()->metaObject()->className()
+                    : "none")
+            << ", popup "
+            << (QApplication::activePopupWidget()
+                    ? QApplication::activePopupWidget()->objectName().toStdString()
+                    : "none")
             << ", files " << files().join(' ').toStdString();
         // The dialog proposes the register's name with today's date, in the folder of the last
         // export once there has been one.
@@ -356,7 +361,8 @@ TEST_F(GridExportTest, FilesAreTheSameUnderEveryRegionalSetting) {
         const workbook::Workbook book = workbook::Workbook::load(file);
         std::string out;
         for (int r = 0; r < book.rowCount(0); ++r)
-            for (int c = 0; c < book.columnCount(0); ++c) out += book.cellText(0, r, c, romanian()) + "|";
+            for (int c = 0; c < book.columnCount(0); ++c)
+                out += book.cellText(0, r, c, romanian()) + "|";
         return out;
     };
     const std::string saved = std::setlocale(LC_ALL, nullptr);
@@ -370,7 +376,8 @@ TEST_F(GridExportTest, FilesAreTheSameUnderEveryRegionalSetting) {
             continue;
         }
         const QString name = QString(locale).left(5);
-        const std::string xlsx = path(qPrintable(name + ".xlsx")), csv = path(qPrintable(name + ".csv"));
+        const std::string xlsx = path(qPrintable(name + ".xlsx")),
+                          csv = path(qPrintable(name + ".csv"));
         view->exportToXlsx(QString::fromStdString(xlsx));
         view->exportToCsv(QString::fromStdString(csv));
         const QString sheet = sheetXml(QString::fromStdString(xlsx));

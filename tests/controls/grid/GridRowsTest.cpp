@@ -247,17 +247,18 @@ RegionalSettings usRegion() {
 enum TypedCol { Name, Amount, Day, At, Clock, Ok };
 
 pg::Result typedRows() {
-    return makeResult({{"name", oid::Varchar, 54},
-                       {"amount", oid::Numeric},
-                       {"day", oid::Date},
-                       {"at", oid::Timestamp},
-                       {"clock", oid::Time},
-                       {"ok", oid::Bool}},
-                      {{"Șase", "1.5", "2024-01-10", "2024-01-10 08:30:00", "08:30:00", "t"},
-                       {"sapte", "1234.5", "2048-08-23", "2024-01-10 00:00:00", "17:05:09", "f"},
-                       {"Zece", "-2", "2023-12-31", "2024-01-09 23:59:59", "00:00:00", "t"},
-                       {"bere", "15", "2024-01-09", "2024-01-11 00:00:00", "12:00:00", std::nullopt},
-                       {"ȘASE", "0.25", std::nullopt, "2024-01-12 10:00:00", "23:59:59", "f"}});
+    return makeResult(
+        {{"name", oid::Varchar, 54},
+         {"amount", oid::Numeric},
+         {"day", oid::Date},
+         {"at", oid::Timestamp},
+         {"clock", oid::Time},
+         {"ok", oid::Bool}},
+        {{"Șase", "1.5", "2024-01-10", "2024-01-10 08:30:00", "08:30:00", "t"},
+         {"sapte", "1234.5", "2048-08-23", "2024-01-10 00:00:00", "17:05:09", "f"},
+         {"Zece", "-2", "2023-12-31", "2024-01-09 23:59:59", "00:00:00", "t"},
+         {"bere", "15", "2024-01-09", "2024-01-11 00:00:00", "12:00:00", std::nullopt},
+         {"ȘASE", "0.25", std::nullopt, "2024-01-12 10:00:00", "23:59:59", "f"}});
 }
 
 }  // namespace
@@ -279,7 +280,7 @@ TEST(GridRowsConditionTest, ConditionsReadTheShownFormatOfTheirColumn) {
         {&ro, Amount, "> 1.000", {1}},
         {&ro, Amount, ">= 1.234,5", {1}},
         {&ro, Amount, "< -1", {2}},
-        {&ro, Amount, "1,5", {0}},  // contains, as shown: 1,5 (not 1234,5)
+        {&ro, Amount, "1,5", {0}},          // contains, as shown: 1,5 (not 1234,5)
         {&ro, At, "= 10.01.2024", {0, 1}},  // a date stands for its whole day
         {&ro, At, "> 10.01.2024", {3, 4}},
         {&ro, At, "<= 10.01.2024", {0, 1, 2}},
@@ -328,7 +329,8 @@ TEST(GridRowsConditionTest, AConditionThatDoesNotReadIsRefusedWithAMessage) {
         {Day, "<", "A value is missing after \"<\""},
         {Day, "between 01.01.2024", "Write a range as: between 01.01.2024 and 31.01.2024"},
         {Clock, "> 25:00", "\"25:00\" is not a time in the form HH:mm:ss"},
-        {At, "= 10.01.2024 8", "\"10.01.2024 8\" is not a date in the form dd.MM.yyyy, with or without a time HH:mm:ss"},
+        {At, "= 10.01.2024 8",
+         "\"10.01.2024 8\" is not a date in the form dd.MM.yyyy, with or without a time HH:mm:ss"},
         {Ok, "> True", "Check values are compared only with = and <>, for example = True"},
         {Ok, "= maybe", "\"maybe\" is not True or False"},
     };
@@ -361,17 +363,17 @@ TEST(GridRowsConditionTest, NonBlanksKeepsEveryValueAndNoNull) {
 }
 
 TEST(GridRowsCollationTest, TextsSortByTheRegionsCollationStablyAndNumbersDatesAsBefore) {
-    const pg::Result r = makeResult({{"name", oid::Varchar, 54}, {"n", oid::Int4}},
-                                    {{"b", "10"},
-                                     {"Z", "9"},
-                                     {"ș", "100"},
-                                     {"z", "-1"},
-                                     {"sz", "9"},
-                                     {"t", "1"},
-                                     {"a", "2"},
-                                     {"șa", "3"},
-                                     {std::nullopt, "4"},
-                                     {"b", "5"}});
+    const pg::Result r =
+        makeResult({{"name", oid::Varchar, 54}, {"n", oid::Int4}}, {{"b", "10"},
+                                                                    {"Z", "9"},
+                                                                    {"ș", "100"},
+                                                                    {"z", "-1"},
+                                                                    {"sz", "9"},
+                                                                    {"t", "1"},
+                                                                    {"a", "2"},
+                                                                    {"șa", "3"},
+                                                                    {std::nullopt, "4"},
+                                                                    {"b", "5"}});
     auto sorted = [&](const std::string& collation, int column, bool descending) {
         RegionalSettings rs;
         rs.collation = collation;
@@ -460,7 +462,8 @@ TEST(GridRowsCollationTest, AsciiTextsSortByTheTableOfWeightsAsIcuSortsThem) {
         g.setSortLevels({{0, false}});
         for (int p = 1; p < g.rowCount(); ++p) {
             const std::string_view a = g.value(g.rowAt(p - 1), 0), b = g.value(g.rowAt(p), 0);
-            EXPECT_LE(collation.compare(a, b), 0) << locale << ": \"" << a << "\" before \"" << b << "\"";
+            EXPECT_LE(collation.compare(a, b), 0)
+                << locale << ": \"" << a << "\" before \"" << b << "\"";
         }
     }
 }
@@ -468,11 +471,12 @@ TEST(GridRowsCollationTest, AsciiTextsSortByTheTableOfWeightsAsIcuSortsThem) {
 TEST(GridFinderTest, ColumnsThatCannotHoldTheTextArePassedOverWithoutLosingMatches) {
     // Once the letters and pairs of letters of each column are known, the finder skips the
     // columns that cannot hold the text; what it finds is what a finder without them finds.
-    const pg::Result r = makeResult({{"ascii", oid::Varchar, 54}, {"wide", oid::Text}, {"n", oid::Int4}},
-                                    {{"xAbY", "Kelvin \u212A", "12"},
-                                     {"plain", "ȘAB", "-3"},
-                                     {"MiXeD CaSe", std::nullopt, "0"},
-                                     {std::nullopt, "ok", "120"}});
+    const pg::Result r =
+        makeResult({{"ascii", oid::Varchar, 54}, {"wide", oid::Text}, {"n", oid::Int4}},
+                   {{"xAbY", "Kelvin \u212A", "12"},
+                    {"plain", "ȘAB", "-3"},
+                    {"MiXeD CaSe", std::nullopt, "0"},
+                    {std::nullopt, "ok", "120"}});
     GridRows prepared, plain;
     prepared.setResult(r, {0, 1, 2});
     plain.setResult(r, {0, 1, 2});
@@ -492,9 +496,9 @@ TEST(GridFinderTest, ColumnsThatCannotHoldTheTextArePassedOverWithoutLosingMatch
     const struct {
         const char* text;
         std::vector<int> rows;
-    } cases[] = {{"ab", {0, 1}},   {"BY", {0}},       {"k", {0, 3}},  // the Kelvin sign folds to k
-                 {"in", {0, 1}},   {"d ca", {2}},     {"zq", {}},     {"ș", {1}},
-                 {"12", {0, 3}},   {"xy", {}},        {"e", {0, 2}}};
+    } cases[] = {{"ab", {0, 1}}, {"BY", {0}},   {"k", {0, 3}},  // the Kelvin sign folds to k
+                 {"in", {0, 1}}, {"d ca", {2}}, {"zq", {}},    {"ș", {1}},
+                 {"12", {0, 3}}, {"xy", {}},    {"e", {0, 2}}};
     for (const auto& c : cases) {
         EXPECT_EQ(found(prepared, c.text), c.rows) << c.text;
         EXPECT_EQ(found(plain, c.text), c.rows) << c.text;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <ostream>
 
 // QString in GoogleTest's messages.

@@ -1,16 +1,15 @@
+#include <gtest/gtest.h>
+
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QHelpEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 
 #include "common/Error.h"
@@ -37,7 +36,7 @@ const QString& kProtected = test::kProtectedMessage;
 RegionalSettings romanian() { return test::romanianSettings(); }
 
 class SpreadsheetViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         view.setRegionalSettings(romanian());
         view.resize(600, 400);
@@ -59,11 +58,12 @@ protected:
     std::string twoSheetFile() {
         test::XlsxSheet first{"Date", {row(1, {textCell("A1", "first")})}};
         test::XlsxSheet hidden{"Ascuns", {row(1, {textCell("A1", "hidden")})}, "hidden"};
-        test::XlsxSheet third{"Corvane",
-                              {row(1, {textCell("A1", "Nr"), textCell("B1", "Serial")}),
-                               row(2, {textCell("A2", "FC-1"), textCell("B2", "SN1", 2)})},
-                              "",
-                              "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/></cols>"};
+        test::XlsxSheet third{
+            "Corvane",
+            {row(1, {textCell("A1", "Nr"), textCell("B1", "Serial")}),
+             row(2, {textCell("A2", "FC-1"), textCell("B2", "SN1", 2)})},
+            "",
+            "<cols><col min=\"1\" max=\"1\" width=\"20.7109375\" customWidth=\"1\"/></cols>"};
         const std::string path = test::tempPath("two-sheets.xlsx");
         test::writeXlsx(path, {first, hidden, third}, "activeTab=\"2\"");
         return path;
@@ -86,9 +86,9 @@ TEST_F(SpreadsheetViewTest, StartsWithOneEmptySheetNamedSheet1) {
     EXPECT_EQ(model->rowCount(), 1 + view.table()->viewport()->height() / 20 + 1);
     EXPECT_EQ(model->columnCount(), 1 + view.table()->viewport()->width() / 64 + 1);
     EXPECT_EQ(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1");
-    EXPECT_EQ(model->headerData(SpreadsheetModel::maxRows - 1, Qt::Vertical, Qt::DisplayRole)
-                  .toString(),
-              "1048576");
+    EXPECT_EQ(
+        model->headerData(SpreadsheetModel::maxRows - 1, Qt::Vertical, Qt::DisplayRole).toString(),
+        "1048576");
 }
 
 TEST_F(SpreadsheetViewTest, TheGridReachesAScreenPastTheUsedRangeAndCtrlEndGoesToItsLastCell) {
@@ -147,14 +147,14 @@ QString painted(const SpreadsheetView& view, int r, int c) {
 TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut) {
     const std::string path = test::tempPath("narrow.xlsx");
     test::writeXlsx(
-        path, {test::XlsxSheet{"Date",
-                               {row(1, {numberCell("A1", 110169519684.0),
-                                        numberCell("B1", 8690123456789012.0),
-                                        numberCell("C1", 1234.5678), numberCell("D1", 45291, 1),
-                                        textCell("E1", "SN-0123456789-ABCDEF")})},
-                               "",
-                               "<cols><col min=\"1\" max=\"5\" width=\"8\" customWidth=\"1\"/>"
-                               "</cols>"}});
+        path, {test::XlsxSheet{
+                  "Date",
+                  {row(1, {numberCell("A1", 110169519684.0), numberCell("B1", 8690123456789012.0),
+                           numberCell("C1", 1234.5678), numberCell("D1", 45291, 1),
+                           textCell("E1", "SN-0123456789-ABCDEF")})},
+                  "",
+                  "<cols><col min=\"1\" max=\"5\" width=\"8\" customWidth=\"1\"/>"
+                  "</cols>"}});
     view.load(path);
     view.show();
     QCoreApplication::processEvents();
@@ -202,8 +202,9 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
 
 TEST_F(SpreadsheetViewTest, CellsArePaintedWithTheFillOfTheirStyle) {
     const std::string path = test::tempPath("fills.xlsx");
-    test::writeXlsx(path, {test::XlsxSheet{"Date", {row(1, {textCell("A1", "galben", 4),
-                                                             textCell("B1", "alb")})}}});
+    test::writeXlsx(
+        path,
+        {test::XlsxSheet{"Date", {row(1, {textCell("A1", "galben", 4), textCell("B1", "alb")})}}});
     view.load(path);
     view.show();
     QCoreApplication::processEvents();
@@ -273,8 +274,8 @@ TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
 
 TEST(SpreadsheetModelTest, ColumnLetters) {
     const std::pair<int, const char*> cases[] = {
-        {0, "A"}, {3, "D"}, {15, "P"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"},
-        {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+        {0, "A"},   {3, "D"},   {15, "P"},   {25, "Z"},    {26, "AA"},
+        {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
     for (const auto& [column, name] : cases)
         EXPECT_EQ(SpreadsheetModel::columnName(column), QString(name)) << column;
 }
@@ -415,7 +416,8 @@ TEST_F(SpreadsheetViewTest, ProtectedSheetRefusesChangesWithTheMessage) {
     EXPECT_TRUE(view.enterText(1, 1, "SN2"));
     EXPECT_EQ(text(1, 1), "SN2");
     auto* table = view.table();
-    table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    table->selectionModel()->select(table->model()->index(1, 0),
+                                    QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(view.selectedText(), "FC-1\n");
 
     // Another sheet of the same workbook stays editable.
@@ -447,7 +449,7 @@ TEST_F(SpreadsheetViewTest, KeyPressOnALockedCellShowsTheMessageAndOpensNoEditor
 
 // The view between two other controls of a window, as in the import window.
 class SpreadsheetKeyboardTest : public SpreadsheetViewTest {
-protected:
+  protected:
     void SetUp() override {
         SpreadsheetViewTest::SetUp();
         auto* layout = new QVBoxLayout(&window);
@@ -520,14 +522,14 @@ TEST_F(SpreadsheetKeyboardTest, CtrlTabAndCtrlPageKeysChooseTheSheet) {
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const Case cases[] = {
-        {Qt::Key_Tab, ctrl, 0},             // round the end
-        {Qt::Key_Tab, ctrl, 2},             // past the hidden sheet
-        {Qt::Key_PageDown, ctrl, 2},        // stops at the last
-        {Qt::Key_PageUp, ctrl, 0},          //
-        {Qt::Key_PageUp, ctrl, 0},          // stops at the first
-        {Qt::Key_Tab, ctrlShift, 2},        // round the start
-        {Qt::Key_Backtab, ctrlShift, 0},    // Ctrl+Shift+Tab as the window system sends it
-        {Qt::Key_PageDown, ctrlShift, 0},   // not a sheet key
+        {Qt::Key_Tab, ctrl, 0},            // round the end
+        {Qt::Key_Tab, ctrl, 2},            // past the hidden sheet
+        {Qt::Key_PageDown, ctrl, 2},       // stops at the last
+        {Qt::Key_PageUp, ctrl, 0},         //
+        {Qt::Key_PageUp, ctrl, 0},         // stops at the first
+        {Qt::Key_Tab, ctrlShift, 2},       // round the start
+        {Qt::Key_Backtab, ctrlShift, 0},   // Ctrl+Shift+Tab as the window system sends it
+        {Qt::Key_PageDown, ctrlShift, 0},  // not a sheet key
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
@@ -541,18 +543,15 @@ TEST_F(SpreadsheetKeyboardTest, CtrlTabAndCtrlPageKeysChooseTheSheet) {
 
 TEST(LocaleSettingsTest, QtFormatsBecomeRegionalPatterns) {
     const std::pair<const char*, const char*> cases[] = {
-        {"dd.MM.yyyy", "dd.MM.yyyy"},
-        {"HH:mm:ss t", "HH:mm:ss"},
-        {"h:mm:ss AP t", "h:mm:ss AP"},
-        {"HH:mm:ss tttt", "HH:mm:ss"},
-        {"HH 'h' mm", "HH h mm"},
-        {"M/d/yy", "M/d/yy"},
+        {"dd.MM.yyyy", "dd.MM.yyyy"},  {"HH:mm:ss t", "HH:mm:ss"}, {"h:mm:ss AP t", "h:mm:ss AP"},
+        {"HH:mm:ss tttt", "HH:mm:ss"}, {"HH 'h' mm", "HH h mm"},   {"M/d/yy", "M/d/yy"},
     };
     for (const auto& [qt, expected] : cases) EXPECT_EQ(regionalPattern(qt), expected) << qt;
 }
 
 TEST(LocaleSettingsTest, RomanianLocale) {
-    const RegionalSettings rs = regionalSettingsFromLocale(QLocale(QLocale::Romanian, QLocale::Romania));
+    const RegionalSettings rs =
+        regionalSettingsFromLocale(QLocale(QLocale::Romanian, QLocale::Romania));
     EXPECT_EQ(rs.decimalSeparator, ",");
     EXPECT_EQ(rs.shortDateFormat, "dd.MM.yyyy");
     EXPECT_EQ(rs.longTimeFormat, "HH:mm:ss");
@@ -560,7 +559,8 @@ TEST(LocaleSettingsTest, RomanianLocale) {
 
 TEST(LocaleSettingsTest, AShortDateFormatWithNamesKeepsTheNumericDefault) {
     // The C locale writes "d MMM yyyy"; dates would come out as "2 011 2024".
-    EXPECT_EQ(regionalSettingsFromLocale(QLocale::c()).shortDateFormat, RegionalSettings().shortDateFormat);
+    EXPECT_EQ(regionalSettingsFromLocale(QLocale::c()).shortDateFormat,
+              RegionalSettings().shortDateFormat);
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(CellText, TimeOnlyValuesShowTheirFractionOfADayAlsoWhenNegative) {
     // A negative value counts its fraction back from the day before, as date serials do:
     // -0.25 is six in the morning, -1.75 six in the evening.
     const std::vector<std::pair<double, const char*>> cases = {
-        {0.25, "06:00:00"}, {-0.25, "06:00:00"}, {-1.75, "18:00:00"}, {-0.5000115741, "12:00:01"},
-        {-3, "00:00:00"},   {1e300, "00:00:00"},  {-1e-10, "00:00:00"},
+        {0.25, "06:00:00"}, {-0.25, "06:00:00"}, {-1.75, "18:00:00"},  {-0.5000115741, "12:00:01"},
+        {-3, "00:00:00"},   {1e300, "00:00:00"}, {-1e-10, "00:00:00"},
     };
     RegionalSettings rs;
     for (const auto& [v, want] : cases) {
@@ -163,5 +163,6 @@ TEST(NumberFormatClassifier, BuiltInAndCustomCodesAreClassifiedByTheirParts) {
         {"_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", NumberClass::General},
         {"@", NumberClass::General},
     };
-    for (const auto& [code, cls] : cases) EXPECT_EQ(NumberFormatClassifier::classify(code), cls) << code;
+    for (const auto& [code, cls] : cases)
+        EXPECT_EQ(NumberFormatClassifier::classify(code), cls) << code;
 }

@@ -151,12 +151,13 @@ TEST(SheetScan, CellsNestedToTheDepthLimitReadAndOneLevelDeeperAreRefused) {
             open += "<x>";
             close += "</x>";
         }
-        std::string bytes = XlsxBuilder()
-                                .sheet("S", "<sheetData>" + open +
-                                                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>deep"
-                                                "</t></is></c></row>" +
-                                                close + "</sheetData>")
-                                .bytes();
+        std::string bytes =
+            XlsxBuilder()
+                .sheet("S", "<sheetData>" + open +
+                                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>deep"
+                                "</t></is></c></row>" +
+                                close + "</sheetData>")
+                .bytes();
         std::string message;
         try {
             Workbook book = Workbook::loadFromMemory(bytes);

@@ -121,17 +121,21 @@ TEST(WorkbookEdit, SortPutsBlanksLastInBothDirections) {
 }
 
 TEST(WorkbookEdit, ProtectedSheetRefusesLockedCellsAndStructureButKeepsUnlockedCells) {
-    std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"0\"><protection locked=\"0\"/></xf></cellXfs>";
-    Workbook b = Workbook::loadFromMemory(
-        XlsxBuilder()
-            .styles(styles)
-            .sheet("Data", "<sheetData><row><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>2</v></c></row></sheetData>")
-            .sheet("Other", "<sheetData/>")
-            .bytes());
+    std::string styles =
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"0\"><protection locked=\"0\"/></xf></cellXfs>";
+    Workbook b =
+        Workbook::loadFromMemory(XlsxBuilder()
+                                     .styles(styles)
+                                     .sheet("Data",
+                                            "<sheetData><row><c r=\"A1\"><v>1</v></c><c r=\"B1\" "
+                                            "s=\"1\"><v>2</v></c></row></sheetData>")
+                                     .sheet("Other", "<sheetData/>")
+                                     .bytes());
     b.protect(0);
     const std::string refused(kProtectedMessage);
     EXPECT_EQ(protectedError([&] { b.setText(0, 0, 0, "x"); }), refused);
-    EXPECT_EQ(protectedError([&] { b.setNumber(0, 7, 7, 1); }), refused);  // absent cells are locked
+    EXPECT_EQ(protectedError([&] { b.setNumber(0, 7, 7, 1); }),
+              refused);  // absent cells are locked
     EXPECT_EQ(protectedError([&] { b.clearCells(0, 0, 0, 0, 1); }), refused);
     EXPECT_EQ(protectedError([&] { b.insertRows(0, 0); }), refused);
     EXPECT_EQ(protectedError([&] { b.deleteColumns(0, 0); }), refused);
@@ -149,6 +153,8 @@ TEST(WorkbookEdit, ProtectedSheetRefusesLockedCellsAndStructureButKeepsUnlockedC
 
 TEST(WorkbookEdit, SheetProtectionFromTheFileIsKept) {
     Workbook b = Workbook::loadFromMemory(
-        XlsxBuilder().sheet("S", "<sheetData/><sheetProtection sheet=\"1\" objects=\"1\"/>").bytes());
+        XlsxBuilder()
+            .sheet("S", "<sheetData/><sheetProtection sheet=\"1\" objects=\"1\"/>")
+            .bytes());
     EXPECT_TRUE(b.isProtected(0));
 }

@@ -45,7 +45,8 @@ inline std::string writeTempFile(const std::string& bytes, const std::string& su
     path.push_back('\0');
     int fd = mkstemps(path.data(), static_cast<int>(suffix.size()));
     if (fd < 0) throw std::runtime_error("mkstemps");
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    if (!bytes.empty() &&
+        write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         throw std::runtime_error("write");
     close(fd);
     return path.data();
@@ -53,9 +54,10 @@ inline std::string writeTempFile(const std::string& bytes, const std::string& su
 
 // A workbook package made of worksheets given as the children of their <worksheet>.
 class XlsxBuilder {
-public:
+  public:
     // attributes go into the workbook's <sheet> element, e.g. state="hidden".
-    XlsxBuilder& sheet(const std::string& name, const std::string& body, const std::string& attributes = "") {
+    XlsxBuilder& sheet(const std::string& name, const std::string& body,
+                       const std::string& attributes = "") {
         sheets_.push_back({name, body, attributes});
         return *this;
     }
@@ -87,39 +89,42 @@ public:
 
     std::map<std::string, std::string> parts() const {
         const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        const std::string rns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const std::string rns =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
         std::map<std::string, std::string> p;
         p["[Content_Types].xml"] =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
-        p["_rels/.rels"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + pkg +
-                           "\"><Relationship Id=\"rId1\" Type=\"" + rns +
+        p["_rels/.rels"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" +
+                           pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rns +
                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-        std::string wb = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + ns + "\" xmlns:r=\"" +
-                         rns + "\">" + workbookExtra_ + "<sheets>";
+        std::string wb = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + ns +
+                         "\" xmlns:r=\"" + rns + "\">" + workbookExtra_ + "<sheets>";
         std::string rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"" + pkg + "\">";
         for (std::size_t i = 0; i < sheets_.size(); ++i) {
             std::string n = std::to_string(i + 1);
-            wb += "<sheet name=\"" + sheets_[i].name + "\" sheetId=\"" + n + "\" " + sheets_[i].attributes +
-                  " r:id=\"rId" + n + "\"/>";
-            rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rns + "/worksheet\" Target=\"worksheets/sheet" +
-                    n + ".xml\"/>";
-            p["xl/worksheets/sheet" + n + ".xml"] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" +
-                                                   ns + "\" xmlns:r=\"" + rns + "\">" + sheets_[i].body +
-                                                   "</worksheet>";
+            wb += "<sheet name=\"" + sheets_[i].name + "\" sheetId=\"" + n + "\" " +
+                  sheets_[i].attributes + " r:id=\"rId" + n + "\"/>";
+            rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rns +
+                    "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+            p["xl/worksheets/sheet" + n + ".xml"] =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + ns +
+                "\" xmlns:r=\"" + rns + "\">" + sheets_[i].body + "</worksheet>";
         }
         wb += "</sheets></workbook>";
         rels += "<Relationship Id=\"rIdS\" Type=\"" + rns + "/styles\" Target=\"styles.xml\"/>";
         if (hasShared_)
-            rels += "<Relationship Id=\"rIdT\" Type=\"" + rns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+            rels += "<Relationship Id=\"rIdT\" Type=\"" + rns +
+                    "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
         rels += "</Relationships>";
         p["xl/workbook.xml"] = wb;
         p["xl/_rels/workbook.xml.rels"] = rels;
-        p["xl/styles.xml"] = "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + ns + "\">" +
-                             (styles_.empty() ? "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>" : styles_) +
-                             "</styleSheet>";
+        p["xl/styles.xml"] =
+            "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + ns + "\">" +
+            (styles_.empty() ? "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>" : styles_) +
+            "</styleSheet>";
         if (hasShared_) {
             std::string sst = "<?xml version=\"1.0\"?><sst xmlns=\"" + ns + "\">";
             for (const auto& si : shared_) sst += "<si>" + si + "</si>";
@@ -132,7 +137,7 @@ public:
 
     std::string bytes(bool store = false) const { return zipParts(parts(), store); }
 
-private:
+  private:
     struct SheetSpec {
         std::string name, body, attributes;
     };
@@ -146,7 +151,9 @@ private:
 
 // A one-sheet workbook whose sheet body is <sheetData> + rows.
 inline std::string bookWithRows(const std::string& rows, const std::string& extraBefore = "") {
-    return XlsxBuilder().sheet("Sheet1", extraBefore + "<sheetData>" + rows + "</sheetData>").bytes();
+    return XlsxBuilder()
+        .sheet("Sheet1", extraBefore + "<sheetData>" + rows + "</sheetData>")
+        .bytes();
 }
 
 }  // namespace vantrel::testing
