@@ -536,7 +536,7 @@ class Driver:
     def open_browser(self):
         self.activate(MAIN)
         self.click_widget(self.widget(MAIN, "SerialNo", pyatspi.ROLE_PUSH_BUTTON))
-        if not self.wait_for("browser", lambda: self.shown(BROWSER), 30):
+        if not self.wait_for("browser", lambda: self.shown(BROWSER) and self.x_window(BROWSER), 30):
             raise Skip("the browser did not show")
         return "opened"
 
@@ -850,7 +850,8 @@ class Driver:
         w = self.frame("Column chooser")
         if w is None or not w.getState().contains(pyatspi.STATE_SHOWING):
             raise Skip("no column chooser")
-        self.activate("Column chooser") if self.x_window("Column chooser") else None
+        if self.x_window("Customize") is not None:
+            self.activate("Customize")
         x, y, wd, h = self.extents(w)
         if wd < 20 or h < 20:
             raise Skip("column chooser too small")
@@ -864,7 +865,7 @@ class Driver:
     def open_import(self):
         self.activate(MAIN)
         self.click_widget(self.widget(MAIN, "Import Serial No (excel Corvane)", pyatspi.ROLE_PUSH_BUTTON))
-        if not self.wait_for("import window", lambda: self.shown(IMPORT), 30):
+        if not self.wait_for("import window", lambda: self.shown(IMPORT) and self.x_window(IMPORT), 30):
             raise Skip("the import window did not show")
         return "opened"
 
