@@ -139,9 +139,9 @@ GridStyle style(std::optional<std::uint32_t> background, std::optional<std::uint
     return s;
 }
 
-GridTableViewStyleSheet devExpressStyleSheet() {
+GridStyleSheet devExpressStyleSheet() {
     constexpr std::uint32_t black = 0x000000, navy = 0x000080, white = 0xFFFFFF;
-    GridTableViewStyleSheet sheet;
+    GridStyleSheet sheet;
     sheet.caption = "DevExpress";
     sheet.background = style(0xFFFBF0);
     sheet.content = style(0xD9EAF7, black, true);

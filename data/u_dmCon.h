@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/GridStyleSheet.h"
 #include "data/BuiltInSettings.h"
-#include "data/GridStyleSheet.h"
 #include "data/pg/Connection.h"
 #include "data/pg/DeclaredColumn.h"
 #include "data/pg/Statement.h"
@@ -62,7 +62,7 @@ class TdmCon {
     std::string glJasProtocol;
 
     // Style sheet of the register browser's grid (caption "DevExpress").
-    const GridTableViewStyleSheet GridTableViewStyleSheetDevExpress;
+    const GridStyleSheet GridTableViewStyleSheetDevExpress;
 
     // A declared column by component name, e.g. field("dsEmitenteu_punct_lucru"); throws
     // vantrel::Error for an unknown name.

@@ -9,7 +9,6 @@
 #include "common/ui/BusyWaiter.h"
 #include "common/ui/Guard.h"
 #include "controls/grid/Grid.h"
-#include "controls/grid/GridStyleSheet.h"
 #include "controls/grid/GridTableView.h"
 #include "controls/spreadsheet/LocaleSettings.h"
 #include "data/pg/Wait.h"
@@ -32,38 +31,6 @@ class WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-grid::GridStyle gridStyle(const GridStyle& s) {
-    grid::GridStyle g;
-    if (s.background) g.color = QColor(s.background->r, s.background->g, s.background->b);
-    if (s.textColor) g.textColor = QColor(s.textColor->r, s.textColor->g, s.textColor->b);
-    if (!s.fontFamily.empty()) {
-        QFont f(QString::fromStdString(s.fontFamily));
-        if (s.fontPixelHeight > 0) f.setPixelSize(s.fontPixelHeight);
-        f.setBold(s.bold);
-        g.font = f;
-    }
-    return g;
-}
-
-grid::GridStyleSheet gridStyleSheet(const GridTableViewStyleSheet& s) {
-    grid::GridStyleSheet g;
-    g.background = gridStyle(s.background);
-    g.content = gridStyle(s.content);
-    g.contentEven = gridStyle(s.contentEven);
-    g.contentOdd = gridStyle(s.contentOdd);
-    g.filterBox = gridStyle(s.filterBox);
-    g.incSearch = gridStyle(s.incSearch);
-    g.footer = gridStyle(s.footer);
-    g.group = gridStyle(s.group);
-    g.groupByBox = gridStyle(s.groupByBox);
-    g.header = gridStyle(s.header);
-    g.inactive = gridStyle(s.inactive);
-    g.indicator = gridStyle(s.indicator);
-    g.preview = gridStyle(s.preview);
-    g.selection = gridStyle(s.selection);
-    return g;
-}
 
 // Columns that take part when a row is found again by all its values: everything but long
 // text, large objects and object-typed (composite, array, document) columns.
@@ -151,7 +118,7 @@ TfSerialNo::TfSerialNo(TdmCon& dm, QWidget* parent)
     for (const GridColumnSpec& c : columns)
         this->*c.member =
             view->addColumn(std::string("cxGrid1DBTableView1") + c.field, c.field, c.width);
-    view->setStyles(gridStyleSheet(dm.GridTableViewStyleSheetDevExpress));
+    view->setStyles(dm.GridTableViewStyleSheetDevExpress);
     view->setRegionalSettings(spreadsheet::regionalSettingsFromLocale());
     view->setDataSource(&dsouSerialNo_);
     view->setExportName(QStringLiteral("serial_no"));

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "common/ui/LabelText.h"
+#include "controls/grid/GridPaintStyle.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -34,10 +35,10 @@ QString GridFilterBar::text() const { return text_->text(); }
 void GridFilterBar::refresh() {
     const GridStyle& s = view_->styles().filterBox;
     QPalette pal = palette();
-    if (s.color.isValid()) pal.setColor(QPalette::Window, s.color);
-    if (s.textColor.isValid()) pal.setColor(QPalette::WindowText, s.textColor);
+    if (s.background) pal.setColor(QPalette::Window, toQColor(*s.background));
+    if (s.textColor) pal.setColor(QPalette::WindowText, toQColor(*s.textColor));
     setPalette(pal);
-    if (s.font) text_->setFont(*s.font);
+    if (!s.fontFamily.empty()) text_->setFont(fontOr(s, text_->font()));
     ui::setLabelText(text_, view_->filterText());
     setVisible(!view_->rows().filters().empty());
 }

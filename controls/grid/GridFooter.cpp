@@ -6,6 +6,7 @@
 #include <QToolTip>
 
 #include "controls/grid/GridHeader.h"
+#include "controls/grid/GridPaintStyle.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -57,12 +58,12 @@ QStringList GridFooter::shownTexts() const {
 void GridFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const GridStyle& st = view_->styles().footer;
-    const QColor bg = st.color.isValid() ? st.color : palette().window().color();
-    const QColor fg = st.textColor.isValid() ? st.textColor : palette().windowText().color();
+    const QColor bg = backgroundOr(st, palette().window().color());
+    const QColor fg = textColorOr(st, palette().windowText().color());
     p.fillRect(rect(), bg);
     p.setPen(bg.darker(125));
     p.drawLine(rect().topLeft(), rect().topRight());
-    p.setFont(st.font ? *st.font : view_->contentFont());
+    p.setFont(fontOr(st, view_->contentFont()));
     const GridHeader* h = view_->header();
     const int left = view_->cellsLeft();
     for (int logical : view_->visibleColumns()) {

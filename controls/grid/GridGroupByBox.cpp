@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/grid/GridPaintStyle.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -63,13 +64,11 @@ int GridGroupByBox::levelAt(QPoint pos) const {
 void GridGroupByBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const GridStyleSheet& st = view_->styles();
-    p.fillRect(rect(),
-               st.groupByBox.color.isValid() ? st.groupByBox.color : palette().window().color());
+    p.fillRect(rect(), backgroundOr(st.groupByBox, palette().window().color()));
     const auto& levels = view_->rows().groupLevels();
     if (levels.empty()) {
-        p.setPen(st.groupByBox.textColor.isValid() ? st.groupByBox.textColor
-                                                   : palette().text().color());
-        p.setFont(st.groupByBox.font ? *st.groupByBox.font : view_->contentFont());
+        p.setPen(textColorOr(st.groupByBox, palette().text().color()));
+        p.setFont(fontOr(st.groupByBox, view_->contentFont()));
         p.drawText(rect().adjusted(kMargin, 0, -kMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    kHint);
         if (hasFocus()) {
@@ -78,9 +77,8 @@ void GridGroupByBox::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    QColor bg = st.header.color.isValid() ? st.header.color : palette().button().color();
-    QColor fg =
-        st.header.textColor.isValid() ? st.header.textColor : palette().buttonText().color();
+    QColor bg = backgroundOr(st.header, palette().button().color());
+    QColor fg = textColorOr(st.header, palette().buttonText().color());
     p.setFont(view_->headerFont());
     for (int l = 0; l < static_cast<int>(levels.size()); ++l) {
         QRect r = levelRect(l);

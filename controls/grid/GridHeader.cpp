@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "controls/grid/GridPaintStyle.h"
 #include "controls/grid/GridTableView.h"
 
 namespace vantrel::grid {
@@ -112,8 +113,8 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     if (!rect.isValid()) return;
     painter->save();
     const GridStyle& hs = view_->styles().header;
-    QColor bg = hs.color.isValid() ? hs.color : palette().button().color();
-    QColor fg = hs.textColor.isValid() ? hs.textColor : palette().buttonText().color();
+    QColor bg = backgroundOr(hs, palette().button().color());
+    QColor fg = textColorOr(hs, palette().buttonText().color());
     painter->fillRect(rect, bg);
     painter->setPen(bg.lighter(140));
     painter->drawLine(rect.topLeft(), rect.topRight());

@@ -28,14 +28,13 @@
 #include "controls/grid/GridFooter.h"
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridHeaderModel.h"
+#include "controls/grid/GridPaintStyle.h"
 
 namespace vantrel::grid {
 
 namespace {
 
 const QColor kGridLine(0xC0, 0xC0, 0xC0);
-
-QColor orDefault(const QColor& c, const QColor& fallback) { return c.isValid() ? c : fallback; }
 
 // Tabs and line breaks inside a value would break the tab-separated layout.
 QString flatten(QString s) {
@@ -347,7 +346,7 @@ void GridTableView::afterRowsChanged(int keepRow) {
 void GridTableView::setStyles(const GridStyleSheet& styles) {
     styles_ = styles;
     QPalette pal = corner_->palette();
-    pal.setColor(QPalette::Window, orDefault(styles_.header.color, palette().button().color()));
+    pal.setColor(QPalette::Window, backgroundOr(styles_.header, palette().button().color()));
     corner_->setPalette(pal);
     updateRowHeight();
     applyWidths();
@@ -363,13 +362,9 @@ void GridTableView::setRegionalSettings(const RegionalSettings& settings) {
     afterRowsChanged(keep);
 }
 
-QFont GridTableView::contentFont() const {
-    return styles_.content.font ? *styles_.content.font : font();
-}
+QFont GridTableView::contentFont() const { return fontOr(styles_.content, font()); }
 
-QFont GridTableView::headerFont() const {
-    return styles_.header.font ? *styles_.header.font : contentFont();
-}
+QFont GridTableView::headerFont() const { return fontOr(styles_.header, contentFont()); }
 
 int GridTableView::headerHeight() const { return QFontMetrics(headerFont()).height() + 8; }
 
@@ -502,11 +497,11 @@ void GridTableView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const int width = viewport()->width(), height = viewport()->height();
     p.fillRect(QRect(0, 0, width, height),
-               orDefault(styles_.background.color, palette().base().color()));
+               backgroundOr(styles_.background, palette().base().color()));
     p.setFont(contentFont());
     const int count = rows_.displayCount();
     if (count == 0) {
-        p.setPen(orDefault(styles_.content.textColor, palette().text().color()));
+        p.setPen(textColorOr(styles_.content, palette().text().color()));
         p.drawText(QRect(cellsLeft(), 0, std::max(0, width - cellsLeft()), rowHeight_ * 2),
                    Qt::AlignCenter, QStringLiteral("<No data to display>"));
         return;
@@ -519,14 +514,14 @@ void GridTableView::paintEvent(QPaintEvent*) {
         int indentLevels = item.group ? item.level : item.level;
         if (indentLevels > 0)
             p.fillRect(QRect(kIndicatorWidth, y, indentLevels * kGroupIndent, rowHeight_),
-                       orDefault(styles_.group.color, palette().window().color()));
+                       backgroundOr(styles_.group, palette().window().color()));
         if (item.group)
             paintGroupRow(p, y, item.index, item.level, current);
         else
             paintDataRow(p, y, item.index, item.level, current);
         // Indicator cell; the current row is marked with an arrow.
         QRect ind(0, y, kIndicatorWidth, rowHeight_);
-        QColor ic = orDefault(styles_.indicator.color, palette().button().color());
+        QColor ic = backgroundOr(styles_.indicator, palette().button().color());
         p.fillRect(ind, ic);
         p.setPen(ic.darker(130));
         p.drawLine(ind.topRight(), ind.bottomRight());
@@ -546,14 +541,12 @@ void GridTableView::paintDataRow(QPainter& p, int y, int position, int, bool cur
     const bool selected = current || (row < static_cast<int>(selected_.size()) && selected_[row]);
     const bool focused = hasFocus();
     const GridStyle& rowStyle = position % 2 == 0 ? styles_.contentEven : styles_.contentOdd;
-    QColor bg =
-        orDefault(rowStyle.color, orDefault(styles_.content.color, palette().base().color()));
-    QColor fg = orDefault(rowStyle.textColor,
-                          orDefault(styles_.content.textColor, palette().text().color()));
+    QColor bg = backgroundOr(rowStyle, backgroundOr(styles_.content, palette().base().color()));
+    QColor fg = textColorOr(rowStyle, textColorOr(styles_.content, palette().text().color()));
     if (selected) {
         const GridStyle& s = focused ? styles_.selection : styles_.inactive;
-        bg = orDefault(s.color, focused ? palette().highlight().color() : bg.darker(115));
-        fg = orDefault(s.textColor, focused ? palette().highlightedText().color() : fg);
+        bg = backgroundOr(s, focused ? palette().highlight().color() : bg.darker(115));
+        fg = textColorOr(s, focused ? palette().highlightedText().color() : fg);
     }
     const int left = cellsLeft(), right = viewport()->width();
     for (int logical : visibleColumns()) {
@@ -614,8 +607,8 @@ void GridTableView::paintHighlights(QPainter& p, const QRect& textRect, const QS
     int x0 = textRect.left();
     if (align & Qt::AlignRight) x0 = textRect.right() + 1 - fm.horizontalAdvance(shown);
     const GridStyle& st = styles_.incSearch;
-    const QColor bg = orDefault(st.color, QColor(0xFE, 0xD5, 0x47));
-    const QColor fg = orDefault(st.textColor, Qt::black);
+    const QColor bg = backgroundOr(st, QColor(0xFE, 0xD5, 0x47));
+    const QColor fg = textColorOr(st, Qt::black);
     qsizetype from = 0, start = 0, length = 0;
     while (text.find(shown, from, start, length)) {
         if (prefixOnly && start != 0) break;
@@ -634,12 +627,12 @@ void GridTableView::paintHighlights(QPainter& p, const QRect& textRect, const QS
 void GridTableView::paintGroupRow(QPainter& p, int y, int group, int level, bool current) {
     const int x = kIndicatorWidth + level * kGroupIndent;
     const int right = std::max(viewport()->width(), x);
-    QColor bg = orDefault(styles_.group.color, palette().window().color());
-    QColor fg = orDefault(styles_.group.textColor, palette().text().color());
+    QColor bg = backgroundOr(styles_.group, palette().window().color());
+    QColor fg = textColorOr(styles_.group, palette().text().color());
     if (current) {
         const GridStyle& s = hasFocus() ? styles_.selection : styles_.inactive;
-        bg = orDefault(s.color, palette().highlight().color());
-        fg = orDefault(s.textColor, fg);
+        bg = backgroundOr(s, palette().highlight().color());
+        fg = textColorOr(s, fg);
     }
     QRect rowRect(x, y, right - x, rowHeight_);
     p.fillRect(rowRect, bg);

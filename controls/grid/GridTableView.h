@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/GridStyleSheet.h"
 #include "common/RegionalSettings.h"
 #include "controls/grid/GridColumn.h"
 #include "controls/grid/GridDataSource.h"
 #include "controls/grid/GridFind.h"
 #include "controls/grid/GridRows.h"
-#include "controls/grid/GridStyleSheet.h"
 
 class QMenu;
 class QWidget;

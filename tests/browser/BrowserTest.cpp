@@ -113,9 +113,9 @@ TEST_F(BrowserTest, ColumnsStylesAndWidths) {
         EXPECT_EQ(view->column(shown[c]).fieldName, names[c]);
         EXPECT_EQ(view->column(shown[c]).name, std::string("cxGrid1DBTableView1") + names[c]);
     }
-    EXPECT_EQ(view->styles().header.color, QColor(0x31, 0x6A, 0xC5));
-    EXPECT_EQ(view->styles().contentOdd.color, QColor(0xEA, 0xF3, 0xFB));
-    EXPECT_EQ(view->styles().groupByBox.color, QColor(0xFE, 0xD5, 0x47));
+    EXPECT_EQ(view->styles().header.background, Rgb::fromHex(0x316AC5));
+    EXPECT_EQ(view->styles().contentOdd.background, Rgb::fromHex(0xEAF3FB));
+    EXPECT_EQ(view->styles().groupByBox.background, Rgb::fromHex(0xFED547));
     EXPECT_EQ(view->contentFont().pixelSize(), 11);
     EXPECT_TRUE(view->headerFont().bold());
 

@@ -2,22 +2,19 @@
 
 #include <QColor>
 
+#include "common/GridStyleSheet.h"
 #include "common/RegionalSettings.h"
-#include "controls/grid/GridStyleSheet.h"
 #include "tests/controls/grid/ResultBuilder.h"
 
 // The style sheet, regional settings and rows the grid's widget tests share.
 namespace vantrel::test {
 
-using grid::GridStyle;
-using grid::GridStyleSheet;
-
 enum Col { Serial, Articol, Qty, Data, Flag, Missing };
 
 inline GridStyle style(QRgb bg, QRgb fg = 0, bool hasFg = false) {
     GridStyle s;
-    s.color = QColor::fromRgb(bg);
-    if (hasFg) s.textColor = QColor::fromRgb(fg);
+    s.background = Rgb::fromHex(bg);
+    if (hasFg) s.textColor = Rgb::fromHex(fg);
     return s;
 }
 
