@@ -8,7 +8,8 @@ namespace vantrel {
 // The application fills it from the system locale; tests and tools give it explicitly.
 //
 // Date and time formats use the pattern letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap
-// (h/hh with AP/ap give a 12-hour clock); any other character is copied as it stands.
+// (h/hh with AP/ap give a 12-hour clock); any other character is copied as it stands. They are
+// written and read by common/RegionalFormat.h, which gives the rules in full.
 //
 // The collation names the locale whose rules order texts (an ICU locale name such as "ro_RO");
 // empty for the common rules of all languages.

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
+#include "common/RegionalFormat.h"
 #include "data/pg/Result.h"
 
 namespace vantrel::grid {
@@ -104,10 +104,8 @@ int displayWidthChars(Oid type, int modifier) {
     }
 }
 
-namespace {
-
-bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
-    if (pos + n > s.size()) return false;
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, int& out) {
+    if (n > 9 || pos > s.size() || n > s.size() - pos) return false;
     int v = 0;
     for (std::size_t i = pos; i < pos + n; ++i) {
         if (s[i] < '0' || s[i] > '9') return false;
@@ -117,37 +115,34 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
     return true;
 }
 
+namespace {
+
 // "YYYY-MM-DD" at the start of s.
 bool parseDate(std::string_view s, int& y, int& m, int& d) {
-    return s.size() >= 10 && s[4] == '-' && s[7] == '-' && digits(s, 0, 4, y) &&
-           digits(s, 5, 2, m) && digits(s, 8, 2, d);
+    return s.size() >= 10 && s[4] == '-' && s[7] == '-' && digitsAt(s, 0, 4, y) &&
+           digitsAt(s, 5, 2, m) && digitsAt(s, 8, 2, d);
 }
 
 // "HH:MM:SS" at the start of s (fractions and zones after it are ignored).
 bool parseTime(std::string_view s, int& h, int& m, int& sec) {
-    return s.size() >= 8 && s[2] == ':' && s[5] == ':' && digits(s, 0, 2, h) &&
-           digits(s, 3, 2, m) && digits(s, 6, 2, sec);
-}
-
-void appendTwo(std::string& out, int v) {
-    if (v < 0 || v > 99) {
-        out += std::to_string(v);
-        return;
-    }
-    out += char('0' + v / 10);
-    out += char('0' + v % 10);
+    return s.size() >= 8 && s[2] == ':' && s[5] == ':' && digitsAt(s, 0, 2, h) &&
+           digitsAt(s, 3, 2, m) && digitsAt(s, 6, 2, sec);
 }
 
 std::string formatDate(std::string_view raw, const RegionalSettings& rs) {
     int y, m, d;
     if (!parseDate(raw, y, m, d) || raw.size() != 10) return std::string(raw);
-    return formatDateTimePattern(rs.shortDateFormat, y, m, d, 0, 0, 0, rs);
+    regional::DateTime t;
+    t.year = y, t.month = m, t.day = d;
+    return regional::formatPattern(rs.shortDateFormat, t, rs);
 }
 
 std::string formatTime(std::string_view raw, const RegionalSettings& rs) {
     int h, mi, s;
     if (!parseTime(raw, h, mi, s)) return std::string(raw);
-    return formatDateTimePattern(rs.longTimeFormat, 0, 1, 1, h, mi, s, rs);
+    regional::DateTime t;
+    t.hour = h, t.minute = mi, t.second = s;
+    return regional::formatPattern(rs.longTimeFormat, t, rs);
 }
 
 std::string formatDateTime(std::string_view raw, const RegionalSettings& rs) {
@@ -155,9 +150,10 @@ std::string formatDateTime(std::string_view raw, const RegionalSettings& rs) {
     if (!parseDate(raw, y, m, d) || raw.size() < 19 || raw[10] != ' ' ||
         !parseTime(raw.substr(11), h, mi, s))
         return std::string(raw);
-    std::string out = formatDateTimePattern(rs.shortDateFormat, y, m, d, h, mi, s, rs);
-    if (h != 0 || mi != 0 || s != 0)
-        out += ' ' + formatDateTimePattern(rs.longTimeFormat, y, m, d, h, mi, s, rs);
+    // Fractions of a second are not shown, and a time of 00:00:00 is not shown at all.
+    const regional::DateTime t{y, m, d, h, mi, s, 0};
+    std::string out;
+    regional::appendDateTime(out, t, rs);
     return out;
 }
 
@@ -190,62 +186,6 @@ std::string formatCurrency(std::string_view raw, const RegionalSettings& rs) {
 }
 
 }  // namespace
-
-std::string formatDateTimePattern(const std::string& pattern, int year, int month, int day,
-                                  int hour, int minute, int second, const RegionalSettings& rs) {
-    bool twelve =
-        pattern.find("AP") != std::string::npos || pattern.find("ap") != std::string::npos;
-    std::string out;
-    std::size_t i = 0;
-    auto run = [&](char c) {
-        std::size_t n = 0;
-        while (i + n < pattern.size() && pattern[i + n] == c) ++n;
-        return n;
-    };
-    out.reserve(pattern.size() + 4);
-    while (i < pattern.size()) {
-        char c = pattern[i];
-        std::size_t n = 0;
-        if (c == 'y') {
-            n = run('y');
-            if (n >= 4) {
-                if (year >= 1000 && year <= 9999) {
-                    appendTwo(out, year / 100);
-                    appendTwo(out, year % 100);
-                } else {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "%04d", year);
-                    out += buf;
-                }
-            } else {
-                appendTwo(out, ((year % 100) + 100) % 100);
-            }
-        } else if (c == 'M' || c == 'd' || c == 'H' || c == 'h' || c == 'm' || c == 's') {
-            n = std::min<std::size_t>(run(c), 2);
-            int v = c == 'M'   ? month
-                    : c == 'd' ? day
-                    : c == 'H' ? hour
-                    : c == 'm' ? minute
-                    : c == 's' ? second
-                               : (twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour);
-            if (n == 2)
-                appendTwo(out, v);
-            else if (v >= 0 && v < 10)
-                out += char('0' + v);
-            else
-                appendTwo(out, v);
-        } else if ((c == 'A' || c == 'a') && i + 1 < pattern.size() &&
-                   (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
-            n = 2;
-            out += hour < 12 ? rs.amText : rs.pmText;
-        } else {
-            n = 1;
-            out += c;
-        }
-        i += n;
-    }
-    return out;
-}
 
 std::string formatCell(CellKind kind, std::string_view raw, const RegionalSettings& rs) {
     switch (kind) {

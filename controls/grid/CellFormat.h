@@ -38,13 +38,12 @@ int displayWidthChars(Oid type, int modifier);
 // Check cells return the regional words for true and false (used when copying).
 std::string formatCell(CellKind kind, std::string_view raw, const RegionalSettings& settings);
 
-// Formats a date and time with a pattern of the letters described in RegionalSettings.
-std::string formatDateTimePattern(const std::string& pattern, int year, int month, int day,
-                                  int hour, int minute, int second,
-                                  const RegionalSettings& settings);
-
 // A count written with the regional digit group separator: 1234567 -> "1.234.567".
 std::string groupDigits(long long value, const RegionalSettings& settings);
+
+// The number the n decimal digits at s[pos] write (n at most 9); false when the text ends
+// before them or one of them is not a digit.
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, int& out);
 
 // Parses the leading number of a value in the server's text format; false for text that is
 // not a number (NaN, Infinity stay numbers).

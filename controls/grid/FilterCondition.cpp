@@ -1,11 +1,11 @@
 #include "controls/grid/FilterCondition.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "common/Error.h"
+#include "common/RegionalFormat.h"
 #include "controls/grid/Collation.h"
 
 namespace vantrel::grid {
@@ -31,35 +31,7 @@ bool startsWithNoCase(std::string_view s, std::string_view word) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian calendar).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-int daysInMonth(long long y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
-
 // ---- values in the server's text format ----
-
-// n digits at s[pos].
-bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, long long& out) {
-    if (pos + n > s.size()) return false;
-    long long v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (!isDigit(s[i])) return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
-}
 
 bool special(std::string_view raw, double& out) {
     if (raw == "infinity")
@@ -75,19 +47,19 @@ bool special(std::string_view raw, double& out) {
 bool serverDate(std::string_view s, long long& days, std::string_view& rest) {
     std::size_t dash = s.find('-', 1);
     if (dash == std::string_view::npos || dash < 4) return false;
-    long long y, m, d;
+    int y, m, d;
     if (!digitsAt(s, 0, dash, y) || !digitsAt(s, dash + 1, 2, m) || s.size() < dash + 6 ||
         s[dash + 3] != '-' || !digitsAt(s, dash + 4, 2, d))
         return false;
     rest = s.substr(dash + 6);
     if (rest.ends_with(" BC")) y = 1 - y;
-    days = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+    days = regional::daysFromCivil(y, m, d);
     return true;
 }
 
 // "HH:MM:SS[.ffffff]" and whatever follows (a zone).
 bool serverTime(std::string_view s, double& seconds) {
-    long long h, m, sec;
+    int h, m, sec;
     if (!digitsAt(s, 0, 2, h) || s.size() < 8 || s[2] != ':' || !digitsAt(s, 3, 2, m) ||
         s[5] != ':' || !digitsAt(s, 6, 2, sec))
         return false;
@@ -103,156 +75,20 @@ bool serverTime(std::string_view s, double& seconds) {
 
 // ---- operands in the regional format ----
 
-struct Fields {
-    long long year = -1;
-    int yearDigits = 0;
-    int month = -1, day = -1, hour = -1, minute = -1, second = -1;
-    int meridiem = -1;  // 0 AM, 1 PM
-};
-
-bool matchWordNoCase(std::string_view text, std::size_t& j, std::string_view word) {
-    if (word.empty() || !startsWithNoCase(text.substr(j), word)) return false;
-    j += word.size();
-    return true;
+// A date, a time or both as written under the regional settings (a date without a year is in
+// the current one); a time of day runs to 23:59:59.
+bool regionalDateTime(std::string_view text, const RegionalSettings& rs,
+                      regional::ReadDateTime& r) {
+    return regional::readDateTime(text, rs, regional::currentYear(), r) &&
+           (!r.hasTime || r.value.hour <= 23);
 }
 
-// Reads text laid out by a pattern of d dd M MM yy yyyy H HH h hh m mm s ss AP ap; other
-// pattern characters must stand as they are, spaces anywhere are free. Seconds (with the
-// separator before them) and the AM/PM word may be left out.
-bool readPattern(std::string_view text, const std::string& pattern, const RegionalSettings& rs,
-                 Fields& f) {
-    std::size_t i = 0, j = 0;
-    auto skipSpaces = [&] {
-        while (j < text.size() && text[j] == ' ') ++j;
-    };
-    while (i < pattern.size()) {
-        const char c = pattern[i];
-        if (c == ' ') {
-            ++i;
-            skipSpaces();
-            continue;
-        }
-        if ((c == 'A' || c == 'a') && i + 1 < pattern.size() &&
-            (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
-            i += 2;
-            skipSpaces();
-            if (matchWordNoCase(text, j, rs.amText) || matchWordNoCase(text, j, "AM"))
-                f.meridiem = 0;
-            else if (matchWordNoCase(text, j, rs.pmText) || matchWordNoCase(text, j, "PM"))
-                f.meridiem = 1;
-            continue;
-        }
-        if (c == 'y' || c == 'M' || c == 'd' || c == 'H' || c == 'h' || c == 'm' || c == 's') {
-            std::size_t run = 0;
-            while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-            i += run;
-            skipSpaces();
-            const std::size_t most = c == 'y' ? 4 : 2;
-            std::size_t n = 0;
-            long long v = 0;
-            while (j + n < text.size() && n < most && isDigit(text[j + n]))
-                v = v * 10 + (text[j + n++] - '0');
-            if (n == 0) {
-                if (c == 's' && j >= text.size()) {  // seconds left out
-                    f.second = 0;
-                    continue;
-                }
-                return false;
-            }
-            j += n;
-            switch (c) {
-                case 'y':
-                    f.year = v, f.yearDigits = static_cast<int>(n);
-                    break;
-                case 'M':
-                    f.month = static_cast<int>(v);
-                    break;
-                case 'd':
-                    f.day = static_cast<int>(v);
-                    break;
-                case 'H':
-                case 'h':
-                    f.hour = static_cast<int>(v);
-                    break;
-                case 'm':
-                    f.minute = static_cast<int>(v);
-                    break;
-                default:
-                    f.second = static_cast<int>(v);
-                    break;
-            }
-            continue;
-        }
-        // A separator: as it stands, unless the text ends where the seconds would follow.
-        if (j >= text.size()) {
-            std::size_t k = i;
-            while (k < pattern.size() && pattern[k] != 's' &&
-                   !std::isalpha(static_cast<unsigned char>(pattern[k])))
-                ++k;
-            if (k < pattern.size() && pattern[k] == 's') {
-                f.second = 0;
-                i = k;
-                while (i < pattern.size() && pattern[i] == 's') ++i;
-                continue;
-            }
-            if (k >= pattern.size() || pattern[k] == 'A' || pattern[k] == 'a') {
-                i = k;
-                continue;
-            }
-            return false;
-        }
-        skipSpaces();
-        if (j >= text.size() || text[j] != c) {
-            // Left out: the separator and the seconds after it (before an AM/PM word).
-            if (i + 1 < pattern.size() && pattern[i + 1] == 's') {
-                f.second = 0;
-                i += 1;
-                while (i < pattern.size() && pattern[i] == 's') ++i;
-                continue;
-            }
-            return false;
-        }
-        ++i, ++j;
-    }
-    skipSpaces();
-    return j == text.size();
+double dayOf(const regional::DateTime& t) {
+    return double(regional::daysFromCivil(t.year, t.month, t.day));
 }
 
-bool validDate(Fields& f) {
-    if (f.year < 0 || f.month < 1 || f.month > 12 || f.day < 1) return false;
-    if (f.yearDigits <= 2) f.year += f.year < 50 ? 2000 : 1900;
-    return f.day <= daysInMonth(f.year, f.month);
-}
-
-bool validTime(Fields& f) {
-    if (f.hour < 0 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 59) return false;
-    if (f.meridiem >= 0) {
-        if (f.hour < 1 || f.hour > 12) return false;
-        f.hour = f.hour % 12 + (f.meridiem == 1 ? 12 : 0);
-    }
-    return f.hour <= 23;
-}
-
-// A date in the short date format, or as yyyy-MM-dd.
-bool regionalDate(std::string_view text, const RegionalSettings& rs, long long& days) {
-    Fields f;
-    if (!(readPattern(text, rs.shortDateFormat, rs, f) && validDate(f))) {
-        f = Fields{};
-        if (!(readPattern(text, "yyyy-MM-dd", rs, f) && f.yearDigits == 4 && validDate(f)))
-            return false;
-    }
-    days = daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day));
-    return true;
-}
-
-bool regionalTime(std::string_view text, const RegionalSettings& rs, double& seconds) {
-    Fields f;
-    if (!(readPattern(text, rs.longTimeFormat, rs, f) && validTime(f))) {
-        f = Fields{};
-        if (!(readPattern(text, "HH:mm:ss", rs, f) && validTime(f))) return false;
-    }
-    seconds = f.hour * 3600.0 + f.minute * 60.0 + f.second;
-    return true;
+double secondsOf(const regional::DateTime& t) {
+    return t.hour * 3600.0 + t.minute * 60.0 + t.second;
 }
 
 // A number with the regional decimal separator and, optionally, digit group separators
@@ -334,11 +170,11 @@ std::string rangeExample(CellKind kind, const RegionalSettings& rs) {
     switch (kind) {
         case CellKind::Date:
         case CellKind::DateTime:
-            return formatDateTimePattern(rs.shortDateFormat, 2024, 1, 1, 0, 0, 0, rs) + " and " +
-                   formatDateTimePattern(rs.shortDateFormat, 2024, 1, 31, 0, 0, 0, rs);
+            return regional::formatPattern(rs.shortDateFormat, {2024, 1, 1}, rs) + " and " +
+                   regional::formatPattern(rs.shortDateFormat, {2024, 1, 31}, rs);
         case CellKind::Time:
-            return formatDateTimePattern(rs.longTimeFormat, 0, 1, 1, 8, 0, 0, rs) + " and " +
-                   formatDateTimePattern(rs.longTimeFormat, 0, 1, 1, 16, 30, 0, rs);
+            return regional::formatPattern(rs.longTimeFormat, {.hour = 8}, rs) + " and " +
+                   regional::formatPattern(rs.longTimeFormat, {.hour = 16, .minute = 30}, rs);
         case CellKind::Number:
         case CellKind::Currency:
             return "1 and 1" + rs.decimalSeparator + "5";
@@ -394,32 +230,27 @@ FilterCondition::Bound FilterCondition::parseBound(std::string_view text) const 
         case CellKind::Currency:
             ok = regionalNumber(text, settings_, b.lo);
             break;
-        case CellKind::Date: {
-            long long days;
-            ok = regionalDate(text, settings_, days);
-            b.lo = double(days);
-            break;
-        }
+        case CellKind::Date:
         case CellKind::Time:
-            ok = regionalTime(text, settings_, b.lo);
-            break;
         case CellKind::DateTime: {
-            // The date alone stands for its whole day; a time after it for that moment.
-            long long days;
-            for (std::size_t split = text.size(); !ok && split > 0; --split) {
-                if (split < text.size() && text[split] != ' ') continue;
-                if (!regionalDate(text.substr(0, split), settings_, days)) continue;
-                std::string_view rest = trim(text.substr(split));
-                double seconds = 0;
-                if (rest.empty()) {
-                    b.lo = double(days) * kDay;
-                    b.hi = b.lo + kDay;
-                    b.span = true;
-                    ok = true;
-                } else if (regionalTime(rest, settings_, seconds)) {
-                    b.lo = double(days) * kDay + seconds;
-                    ok = true;
-                }
+            regional::ReadDateTime r;
+            if (!regionalDateTime(text, settings_, r)) break;
+            if (kind_ == CellKind::Time) {
+                ok = !r.hasDate;
+                b.lo = secondsOf(r.value);
+            } else if (kind_ == CellKind::Date) {
+                ok = !r.hasTime;
+                b.lo = dayOf(r.value);
+            } else if (!r.hasDate) {
+                ok = false;
+            } else if (!r.hasTime) {  // the date alone stands for its whole day
+                ok = true;
+                b.lo = dayOf(r.value) * kDay;
+                b.hi = b.lo + kDay;
+                b.span = true;
+            } else {
+                ok = true;
+                b.lo = dayOf(r.value) * kDay + secondsOf(r.value);
             }
             break;
         }

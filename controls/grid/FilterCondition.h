@@ -16,8 +16,10 @@ class Collation;
 //   = x   <> x   < x   <= x   > x   >= x   between x and y   (any other text: contains it)
 //
 // In date, time, number and currency columns x is written in the regional format the grid
-// shows (short date, long time with or without seconds, decimal and digit group separators);
-// a date compared with a date-and-time column stands for its whole day. Text is compared
+// shows (dates and times as regional::readDateTime reads them: the short date's order with any
+// of . / - between its numbers, the year of this year when left out, the long time with or
+// without seconds; decimal and digit group separators); a date compared with a date-and-time
+// column stands for its whole day. Text is compared
 // without regard to letter case (Unicode case folding); <, >, and between order texts by the
 // collation. "Contains" looks for the text in the value as shown. Check columns take the
 // regional words for true and false after = and <>.

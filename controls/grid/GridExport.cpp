@@ -56,17 +56,6 @@ class TemporaryFile {
     std::string path_;
 };
 
-bool digitsAt(std::string_view s, std::size_t pos, std::size_t n, int& out) {
-    if (pos + n > s.size()) return false;
-    int v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    out = v;
-    return true;
-}
-
 // "YYYY-MM-DD" of a year a workbook can hold (1900 to 9999).
 bool workbookDate(std::string_view s, lxw_datetime& dt) {
     int y, m, d;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/RegionalFormat.h"
 #include "common/ui/LabelText.h"
 #include "controls/grid/FilterCondition.h"
 #include "controls/grid/GridFilterValueModel.h"
@@ -157,10 +158,15 @@ void GridFilterPopup::checkCondition() {
 
 void GridFilterPopup::useRange() {
     if (!from_ || !to_) return;
-    const QString format = qtDateFormat(view_->rows().regionalSettings().shortDateFormat);
+    // Written as the column shows its dates.
+    const RegionalSettings& rs = view_->rows().regionalSettings();
+    auto shown = [&](QDate d) {
+        return QString::fromStdString(
+            regional::formatPattern(rs.shortDateFormat, {d.year(), d.month(), d.day()}, rs));
+    };
     QDate a = from_->date(), b = to_->date();
     if (b < a) std::swap(a, b);
-    condition_->setText("between " + a.toString(format) + " and " + b.toString(format));
+    condition_->setText("between " + shown(a) + " and " + shown(b));
 }
 
 void GridFilterPopup::accept() {

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/RegionalFormat.h"
+
 namespace vantrel::grid {
 
 namespace {
@@ -120,21 +122,14 @@ bool GridFinder::dateMatches(std::string_view raw) const {
         const std::string shown = formatCell(CellKind::Date, raw, rows_->regionalSettings());
         return mode_ == Mode::Prefix ? text_.prefixOf(shown) : text_.in(shown);
     };
-    auto digits = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (raw[i] < '0' || raw[i] > '9') return -1;
-            v = v * 10 + (raw[i] - '0');
-        }
-        return v;
-    };
-    if (raw.size() != 10 || raw[4] != '-' || raw[7] != '-') return shownMatches();
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    int y, m, d;
+    if (raw.size() != 10 || raw[4] != '-' || raw[7] != '-' || !digitsAt(raw, 0, 4, y) ||
+        !digitsAt(raw, 5, 2, m) || !digitsAt(raw, 8, 2, d))
+        return shownMatches();
     if (y < 1900 || y >= 2300 || m < 1 || m > 12 || d < 1 || d > 31) return shownMatches();
-    // Days from 1900-01-01, the civil calendar's way.
-    const int yy = y - (m <= 2), era = yy / 400, yoe = yy - era * 400;
-    const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int day = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 693901;
+    // Days from 1900-01-01.
+    constexpr long long kFirst1900 = regional::daysFromCivil(1900, 1, 1);
+    const int day = static_cast<int>(regional::daysFromCivil(y, m, d) - kFirst1900);
     if (day < 0 || day >= kDays) return shownMatches();
     if (dayMatches_.empty()) dayMatches_.assign(kDays, -1);
     int8_t& known = dayMatches_[static_cast<std::size_t>(day)];

@@ -20,10 +20,6 @@ class CellText {
                                const RegionalSettings& rs);
     // The value's fraction of a day in the long time format.
     static void appendTimeOfDay(std::string& out, double value, const RegionalSettings& rs);
-    // Writes pattern with the pattern letters of RegionalSettings replaced by the fields.
-    static void appendPattern(std::string& out, std::string_view pattern, long long year, int month,
-                              int day, int hour, int minute, int second,
-                              const RegionalSettings& rs);
 };
 
 }  // namespace vantrel::workbook

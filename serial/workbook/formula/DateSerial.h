@@ -2,11 +2,14 @@
 
 #include <string_view>
 
+#include "common/RegionalSettings.h"
+
 namespace vantrel::workbook::formula {
 
-// Serial day numbers of the workbook's date systems. In the 1900 system 1 is 1 January 1900
-// and 60 is 29 February 1900, a day that never was but that workbooks count; in the 1904 system
-// 0 is 1 January 1904. Years run to 9999.
+// Serial day numbers of the workbook's date systems as the formula functions count them (the
+// calendar and the epochs are in common/RegionalFormat.h). In the 1900 system 1 is 1 January
+// 1900 and 60 is 29 February 1900, a day that never was but that workbooks count; in the 1904
+// system 0 is 1 January 1904. Years run to 9999.
 class DateSerial {
   public:
     // DATE(year, month, day): a year below 1900 counts from 1900, months and days beyond their
@@ -15,16 +18,10 @@ class DateSerial {
     // The calendar date of a serial's whole part; false for a negative or too large serial.
     // Serial 0 in the 1900 system is "0 January 1900".
     static bool toDate(double serial, bool date1904, int& year, int& month, int& day);
-    // Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-    static long long daysFromCivil(long long y, int m, int d);
-    static void civilFromDays(long long z, long long& y, int& m, int& d);
-    // "2024-03-15" (optionally with " 12:30" or "T12:30:15") or "12:30[:15]" as a serial.
-    static bool parse(std::string_view text, bool date1904, double& serial);
-    // A date written in the order of a short date pattern ("dd.MM.yyyy", "M/d/yy": the order of
-    // d, M and y counts, any of . / - separates), or the ISO form, optionally followed by a
-    // time; or a time alone ("14:30", "2:30 PM"). A year of two digits is 1930-2029; a date
-    // without year (two parts) is in `year`. hasDate tells whether a date part was read.
-    static bool parseRegional(std::string_view text, std::string_view shortDatePattern, int year,
+    // A date, a time or both written as the regional settings read them
+    // (regional::readDateTime), as a serial; a date without year is in `year`, and a date
+    // before 1900 is refused. hasDate tells whether a date part was read.
+    static bool parseRegional(std::string_view text, const RegionalSettings& settings, int year,
                               bool date1904, double& serial, bool& hasDate);
     // The serial of a local date and time.
     static double fromDateTime(int year, int month, int day, int hour, int minute, double second,

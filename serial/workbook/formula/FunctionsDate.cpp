@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/RegionalFormat.h"
 #include "serial/workbook/formula/Coerce.h"
 #include "serial/workbook/formula/DateSerial.h"
 #include "serial/workbook/formula/FunctionTable.h"
@@ -16,8 +17,7 @@ namespace {
 bool parseText(Context& ctx, std::string_view text, double& out, bool& hasDate) {
     int year = 1900, month, day;  // a date without year is in the current one
     DateSerial::toDate(ctx.now(), ctx.date1904(), year, month, day);
-    return DateSerial::parseRegional(text, ctx.settings().shortDateFormat, year, ctx.date1904(),
-                                     out, hasDate);
+    return DateSerial::parseRegional(text, ctx.settings(), year, ctx.date1904(), out, hasDate);
 }
 
 // A serial from a number, or from text holding a number, a date or a time.
@@ -115,11 +115,8 @@ Value fnWeekNum(Context& ctx, std::span<const Value> a) {
         // ISO 8601: weeks from Monday; week 1 holds the year's first Thursday.
         int w = static_cast<int>((day + 5) % 7);  // 0 Monday
         long long thursday = day - w + 3;
-        long long civil = DateSerial::daysFromCivil(1899, 12, 30) + thursday;
-        long long ty;
-        int tm, td;
-        DateSerial::civilFromDays(civil, ty, tm, td);
-        long long firstOfYear = DateSerial::daysFromCivil(ty, 1, 1);
+        long long civil = regional::serialEpoch(false) + thursday;
+        long long firstOfYear = regional::daysFromCivil(regional::civilFromDays(civil).year, 1, 1);
         return Value::ofNumber(static_cast<double>((civil - firstOfYear) / 7 + 1));
     }
     int start = weekStart(t);
@@ -131,11 +128,7 @@ Value fnWeekNum(Context& ctx, std::span<const Value> a) {
     return Value::ofNumber(static_cast<double>((day - first + offset) / 7 + 1));
 }
 
-int daysInMonth(long long y, int m) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
-    return days[m - 1];
-}
+using regional::daysInMonth;
 
 // EDATE(start, months) and EOMONTH(start, months): the same day (at most the month's last) or
 // the last day of the month that many months on.

@@ -174,8 +174,7 @@ bool readNumber(Context& ctx, std::string_view t, double& d) {
     if (Coerce::parseNumber(t, d)) return true;
     int year = 1900, month, day;  // a date without year is in the current one
     DateSerial::toDate(ctx.now(), ctx.date1904(), year, month, day);
-    return DateSerial::parseRegional(t, ctx.settings().shortDateFormat, year, ctx.date1904(), d,
-                                     hasDate);
+    return DateSerial::parseRegional(t, ctx.settings(), year, ctx.date1904(), d, hasDate);
 }
 
 Value fnValue(Context& ctx, std::span<const Value> a) {

@@ -274,6 +274,7 @@ TEST(GridRowsConditionTest, ConditionsReadTheShownFormatOfTheirColumn) {
         {&ro, Day, "< 10.01.2024", {2, 3}},
         {&ro, Day, "23.08.2048", {1}},  // contains, as the date is shown
         {&ro, Day, "< 2024-01-10", {2, 3}},
+        {&ro, Day, "< 10/01/2024", {2, 3}},  // any of . / - between the numbers
         {&ro, Day, "between 09.01.2024 and 10.01.2024", {0, 3}},
         {&ro, Day, "BETWEEN 1.1.24 AND 9.1.24", {3}},
         {&ro, Amount, "= 1,5", {0}},
@@ -324,7 +325,7 @@ TEST(GridRowsConditionTest, AConditionThatDoesNotReadIsRefusedWithAMessage) {
     } cases[] = {
         {Amount, "= 1.5", "\"1.5\" is not a number written like 1.234,5"},
         {Amount, "> abc", "\"abc\" is not a number written like 1.234,5"},
-        {Day, "< 10/01/2024", "\"10/01/2024\" is not a date in the form dd.MM.yyyy"},
+        {Day, "< 10.13.2024", "\"10.13.2024\" is not a date in the form dd.MM.yyyy"},
         {Day, "= 31.02.2024", "\"31.02.2024\" is not a date in the form dd.MM.yyyy"},
         {Day, "<", "A value is missing after \"<\""},
         {Day, "between 01.01.2024", "Write a range as: between 01.01.2024 and 31.01.2024"},
