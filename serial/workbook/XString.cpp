@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "serial/workbook/formula/Utf8.h"
+
 namespace vantrel::workbook {
 namespace {
 
@@ -81,24 +83,6 @@ bool isPlain(std::string_view s, bool escapes) {
 
 }  // namespace
 
-void XString::appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string_view XString::clean(std::string_view raw, std::string& scratch, bool escapes) {
     if (isPlain(raw, escapes)) return raw;
     // Most texts that are not plain ASCII are valid UTF-8 without escapes: check that first,
@@ -138,14 +122,14 @@ std::string_view XString::clean(std::string_view raw, std::string& scratch, bool
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                 cp = kReplacement;
             }
-            appendUtf8(scratch, cp);
+            formula::Utf8::append(scratch, cp);
             continue;
         }
         std::uint32_t cp;
         std::size_t n = utf8At(raw, i, cp);
         if (n == 0) {
             changed = true;
-            appendUtf8(scratch, kReplacement);
+            formula::Utf8::append(scratch, kReplacement);
             ++i;
             continue;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +11,6 @@ class XString {
     // Decodes the _xHHHH_ escapes (UTF-16 code units, surrogate pairs joined) and replaces
     // every byte sequence that is not valid UTF-8 (and every lone surrogate) with U+FFFD.
     // Returns raw itself when nothing changes, else a view of scratch.
-    static void appendUtf8(std::string& out, std::uint32_t codePoint);
     static std::string_view clean(std::string_view raw, std::string& scratch, bool escapes = true);
 };
 

@@ -4,7 +4,7 @@
 
 #include "common/Error.h"
 #include "serial/workbook/TranscodingSource.h"
-#include "serial/workbook/XString.h"
+#include "serial/workbook/formula/Utf8.h"
 
 namespace vantrel::workbook {
 namespace {
@@ -153,7 +153,7 @@ std::string_view XmlReader::decode(std::string_view raw, std::string& scratch) {
             bool ok = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                       (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
             if (!ok) fail("a character reference to a character XML does not allow");
-            XString::appendUtf8(scratch, cp);
+            formula::Utf8::append(scratch, cp);
         } else {
             fail("an undefined entity \"&" + std::string(ent) + ";\"");
         }

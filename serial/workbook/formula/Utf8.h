@@ -12,6 +12,8 @@ class Utf8 {
   public:
     static std::u32string decode(std::string_view s);
     static std::string encode(std::u32string_view s);
+    // Appends one code point (below 0x110000) in UTF-8.
+    static void append(std::string& out, char32_t c);
     static std::size_t length(std::string_view s);
 
     // Simple case mapping for Latin (with the Romanian letters), Greek and Cyrillic.
