@@ -45,9 +45,12 @@ Operand fnIfError(Context& ctx, std::span<Operand> args) {
         ctx, parts, [caught](std::span<const Value> x) { return caught(x[0]) ? x[1] : x[0]; });
 }
 
-template <bool And>
-Operand fnAndOr(Context& ctx, std::span<Operand> args) {
-    bool any = false, result = And, failed = false;
+// AND, OR and XOR: the truth values of the arguments folded with Combine from Start (texts
+// and blanks in ranges left out); the first error met is the result, #VALUE! when there is no
+// truth value at all.
+template <bool Start, bool (*Combine)(bool, bool)>
+Operand fnTruths(Context& ctx, std::span<Operand> args) {
+    bool any = false, result = Start, failed = false;
     ErrorValue err = ErrorValue::Value;
     for (const Operand& a : args) {
         forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
@@ -64,13 +67,16 @@ Operand fnAndOr(Context& ctx, std::span<Operand> args) {
                 return;
             }
             any = true;
-            result = And ? (result && b) : (result || b);
+            result = Combine(result, b);
         });
         if (failed) return Operand::error(err);
     }
     if (!any) return Operand::error(ErrorValue::Value);
     return Operand::of(Value::ofBoolean(result));
 }
+bool both(bool a, bool b) { return a && b; }
+bool either(bool a, bool b) { return a || b; }
+bool differ(bool a, bool b) { return a != b; }
 
 Value fnNot(Context&, std::span<const Value> a) {
     bool b;
@@ -135,32 +141,6 @@ Operand fnSwitch(Context& ctx, std::span<Operand> args) {
     return Operand::error(ErrorValue::NA);
 }
 
-Operand fnXor(Context& ctx, std::span<Operand> args) {
-    bool any = false, result = false, failed = false;
-    ErrorValue err = ErrorValue::Value;
-    for (const Operand& a : args) {
-        forEachValue(ctx, a, [&](const Value& v, bool fromRange) {
-            if (failed) return;
-            bool b;
-            if (v.type == Value::Type::Error) {
-                failed = true;
-                err = v.error;
-                return;
-            }
-            if (fromRange && (v.type == Value::Type::Text || v.type == Value::Type::None)) return;
-            if (!Coerce::toBoolean(v, b, err)) {
-                failed = true;
-                return;
-            }
-            any = true;
-            result = result != b;
-        });
-        if (failed) return Operand::error(err);
-    }
-    if (!any) return Operand::error(ErrorValue::Value);
-    return Operand::of(Value::ofBoolean(result));
-}
-
 // N(value): a number as it is, TRUE 1, anything else but an error 0.
 Value fnN(Context&, std::span<const Value> a) {
     switch (a[0].type) {
@@ -185,8 +165,8 @@ const FunctionDef kFunctions[] = {
     {"IF", 2, 3, nullptr, fnIf},
     {"IFERROR", 2, 2, nullptr, fnIfError<false>},
     {"IFNA", 2, 2, nullptr, fnIfError<true>},
-    {"AND", 1, 255, nullptr, fnAndOr<true>},
-    {"OR", 1, 255, nullptr, fnAndOr<false>},
+    {"AND", 1, 255, nullptr, fnTruths<true, both>},
+    {"OR", 1, 255, nullptr, fnTruths<false, either>},
     {"NOT", 1, 1, fnNot, nullptr},
     {"TRUE", 0, 0, fnTrue, nullptr},
     {"FALSE", 0, 0, fnFalse, nullptr},
@@ -202,7 +182,7 @@ const FunctionDef kFunctions[] = {
     {"CHOOSE", 2, 255, nullptr, fnChoose},
     {"IFS", 2, 254, nullptr, fnIfs},
     {"SWITCH", 3, 254, nullptr, fnSwitch},
-    {"XOR", 1, 255, nullptr, fnXor},
+    {"XOR", 1, 255, nullptr, fnTruths<false, differ>},
     {"N", 1, 1, fnN, nullptr},
     {"T", 1, 1, fnT, nullptr},
 };
