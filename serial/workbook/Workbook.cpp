@@ -379,12 +379,31 @@ void Workbook::clearCells(int s, int row0, int column0, int row1, int column1) {
 
 namespace {
 
-// Rebuilds a sheet's rows and cells from per-row lists, dropping rows past the last row.
+// Sets the sheet's column count: one past the last column a cell or a col range reaches.
 void recomputeColumnCount(Sheet& sh) {
     int n = 0;
     for (std::size_t k = 0; k < sh.cells.size(); ++k) n = std::max(n, sh.cells[k].column + 1);
     for (const ColumnRange& r : sh.columns) n = std::max(n, r.last + 1);
     sh.columnCount = n;
+}
+
+// Moves every cell of the sheet within its row: to(cell) gives its new column, or a negative
+// one for a cell that goes. The rows stay, pointing at their cells' new places.
+template <class To>
+void moveCellsInRows(Sheet& sh, To to) {
+    PagedArray<Cell> cells;
+    for (std::size_t p = 0; p < sh.rows.size(); ++p) {
+        std::size_t b = sh.rowBegin(p), e = sh.rowEnd(p);
+        sh.rows[p].firstCell = static_cast<std::uint32_t>(cells.size());
+        for (std::size_t k = b; k < e; ++k) {
+            Cell c = sh.cells[k];
+            const int column = to(c);
+            if (column < 0) continue;
+            c.column = static_cast<std::uint16_t>(column);
+            cells.push_back(c);
+        }
+    }
+    sh.cells = std::move(cells);
 }
 
 }  // namespace
@@ -443,20 +462,10 @@ void Workbook::insertColumns(int s, int column, int count) {
     Sheet& sh = editable(s);
     if (count <= 0 || column < 0 || column >= kMaxColumns) return;
     auto before = snapshot();
-    PagedArray<Cell> cells;
-    for (std::size_t p = 0; p < sh.rows.size(); ++p) {
-        std::size_t b = sh.rowBegin(p), e = sh.rowEnd(p);
-        sh.rows[p].firstCell = static_cast<std::uint32_t>(cells.size());
-        for (std::size_t k = b; k < e; ++k) {
-            Cell c = sh.cells[k];
-            if (c.column >= column) {
-                if (c.column + count >= kMaxColumns) continue;
-                c.column = static_cast<std::uint16_t>(c.column + count);
-            }
-            cells.push_back(c);
-        }
-    }
-    sh.cells = std::move(cells);
+    moveCellsInRows(sh, [&](const Cell& c) {
+        if (c.column < column) return static_cast<int>(c.column);
+        return c.column + count < kMaxColumns ? c.column + count : -1;
+    });
     std::vector<ColumnRange> ranges;
     for (ColumnRange r : sh.columns) {
         if (r.last >= column) {
@@ -481,18 +490,10 @@ void Workbook::deleteColumns(int s, int column, int count) {
     int end =
         static_cast<int>(std::min<long long>(static_cast<long long>(column) + count, kMaxColumns));
     int n = end - column;
-    PagedArray<Cell> cells;
-    for (std::size_t p = 0; p < sh.rows.size(); ++p) {
-        std::size_t b = sh.rowBegin(p), e = sh.rowEnd(p);
-        sh.rows[p].firstCell = static_cast<std::uint32_t>(cells.size());
-        for (std::size_t k = b; k < e; ++k) {
-            Cell c = sh.cells[k];
-            if (c.column >= column && c.column < end) continue;
-            if (c.column >= end) c.column = static_cast<std::uint16_t>(c.column - n);
-            cells.push_back(c);
-        }
-    }
-    sh.cells = std::move(cells);
+    moveCellsInRows(sh, [&](const Cell& c) {
+        if (c.column < column) return static_cast<int>(c.column);
+        return c.column >= end ? c.column - n : -1;
+    });
     std::vector<ColumnRange> ranges;
     for (ColumnRange r : sh.columns) {
         // The part of the range left of the deleted columns, and the part right of them.
