@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "common/Error.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/Guard.h"
 #include "data/u_dmCon.h"
 #include "login/u_frmLogin.h"
@@ -14,13 +15,6 @@ namespace vantrel {
 TfMenuSerialNo* fMenuSerialNo = nullptr;
 
 namespace {
-
-QFont segoeUi(bool bold = false) {
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(12);
-    font.setBold(bold);
-    return font;
-}
 
 // Shows a modeless window and brings it to the front.
 void showInFront(QWidget* window) {
@@ -38,9 +32,9 @@ void showInFront(QWidget* window) {
 TfMenuSerialNo::TfMenuSerialNo(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TfMenuSerialNo>()) {
     ui_->setupUi(this);
-    setFont(segoeUi());
+    setFont(ui::pixelFont("Segoe UI", 12));
     for (QLabel* label : {ui_->LabelVersion, ui_->LabelDataBase, ui_->LabelUser})
-        label->setFont(segoeUi(true));
+        label->setFont(ui::pixelFont("Segoe UI", 12, true));
 
     ui::connectGuarded(ui_->ButtonLogin, &QPushButton::clicked, this,
                        [this] { ButtonLoginClick(); });

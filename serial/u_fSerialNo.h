@@ -1,14 +1,10 @@
 #pragma once
 
 #include <QWidget>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "controls/grid/GridDataSource.h"
+#include "data/pg/RowKey.h"
 #include "data/pg/Statement.h"
 
 class QLabel;
@@ -63,24 +59,12 @@ class TfSerialNo : public QWidget {
     int cxGrid1DBTableView1data_expirare = -1;
     int cxGrid1DBTableView1lot = -1;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    // Column names and text values (nullopt: NULL) identifying a row.
-    using RowValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-    std::optional<RowValues> currentRowValues();
-    std::vector<int> keyColumns(const pg::Result& result);
-    void locate(const RowValues& values);
-
     std::unique_ptr<Ui::TfSerialNo> ui_;
-    TdmCon& dm_;
     pg::Statement dsSerialNo_;
     grid::GridDataSource dsouSerialNo_;
-    // Primary-key column numbers (pg_attribute.attnum) by table, as the catalog gave them.
-    std::map<unsigned, std::vector<int>> primaryKeys_;
-    int gridRight_ = 0, gridBottom_ = 0;
+    // The register's primary key, for finding the current row again after a reload.
+    pg::PrimaryKeys primaryKeys_;
 };
 
 }  // namespace vantrel

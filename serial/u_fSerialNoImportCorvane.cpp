@@ -1,16 +1,17 @@
 #include "serial/u_fSerialNoImportCorvane.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QShowEvent>
 
 #include "common/Error.h"
+#include "common/ui/Anchors.h"
+#include "common/ui/BusyCursor.h"
 #include "common/ui/BusyWaiter.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/Guard.h"
-#include "controls/spreadsheet/LocaleSettings.h"
+#include "common/ui/LocaleSettings.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
 #include "data/u_dmCon.h"
 #include "serial/payload/ImportPayload.h"
@@ -19,23 +20,6 @@
 namespace vantrel {
 
 namespace {
-
-// The wait cursor while the program is busy loading a workbook or building a payload. Pending
-// paints run first, so that the cursor and the log's last line are on the screen while the
-// program works; what the user typed or clicked meanwhile is dropped, not replayed after.
-class WaitCursor {
-  public:
-    WaitCursor() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        ui::discardPendingInput();
-    }
-    ~WaitCursor() {
-        ui::discardPendingInput();
-        QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::optional<QString> runOpenDialog(QWidget* parent) {
     // No file-type filter and no title of its own.
@@ -64,20 +48,15 @@ TfSerialNoImportCorvane::TfSerialNoImportCorvane(TdmCon& dm, QWidget* parent)
       chooseFile_(runOpenDialog) {
     if (parent) setWindowFlag(Qt::Window);
     ui_->setupUi(this);
-    QFont font = this->font();
-    font.setPixelSize(12);
-    setFont(font);
-    QFont title = ui_->Label1->font();
-    title.setPixelSize(20);
-    ui_->Label1->setFont(title);
+    setFont(ui::pixelFont("Segoe UI", 12));
+    ui_->Label1->setFont(ui::pixelFont("Segoe UI", 20, true));
     ui_->Label1->adjustSize();
+    // The sheet follows all four edges of the window, the log the left, right and bottom ones.
+    auto* anchors = new ui::Anchors(this);
+    anchors->add(ui_->dxSpreadSheet1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    anchors->add(ui_->Memo1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    sheetRight_ = width() - ui_->dxSpreadSheet1->geometry().right();
-    sheetBottom_ = height() - ui_->dxSpreadSheet1->geometry().bottom();
-    memoRight_ = width() - ui_->Memo1->geometry().right();
-    memoBottom_ = height() - ui_->Memo1->geometry().bottom();
-
-    ui_->dxSpreadSheet1->setRegionalSettings(spreadsheet::regionalSettingsFromLocale());
+    ui_->dxSpreadSheet1->setRegionalSettings(ui::regionalSettingsFromLocale());
     // While the server works, the indicator stands beside "Importa", clear of the log's lines.
     ui::setBusyIndicatorAnchor(this, ui_->ButtonImporta);
 
@@ -111,7 +90,7 @@ void TfSerialNoImportCorvane::ButtonAlegeFisierClick() {
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     if (extension != ".xlsx") throw Error(extensionMessage);
     {
-        WaitCursor wait;
+        const ui::BusyCursor busy;
         ui_->dxSpreadSheet1->load(path);
     }
     ui_->dxSpreadSheet1->protectSheet(ui_->dxSpreadSheet1->activeSheet());
@@ -119,7 +98,7 @@ void TfSerialNoImportCorvane::ButtonAlegeFisierClick() {
 
 void TfSerialNoImportCorvane::ButtonImportaClick() {
     appendLog("Incepe import");
-    WaitCursor wait;
+    const ui::BusyCursor busy;
     const spreadsheet::SpreadsheetView& view = *ui_->dxSpreadSheet1;
     std::string json =
         ImportPayload::build(view.workbook(), view.activeSheet(), view.regionalSettings());
@@ -150,21 +129,6 @@ void TfSerialNoImportCorvane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Shown from the main window (not restored from the task bar): the first step first.
     if (!event->spontaneous()) ui_->ButtonAlegeFisier->setFocus(Qt::OtherFocusReason);
-}
-
-void TfSerialNoImportCorvane::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // Anchors: the sheet follows all four edges, the log the left, right and bottom ones.
-    QRect sheet = ui_->dxSpreadSheet1->geometry();
-    sheet.setRight(width() - sheetRight_);
-    sheet.setBottom(height() - sheetBottom_);
-    ui_->dxSpreadSheet1->setGeometry(sheet);
-    QRect memo = ui_->Memo1->geometry();
-    const int memoHeight = memo.height();
-    memo.setRight(width() - memoRight_);
-    memo.setBottom(height() - memoBottom_);
-    memo.setTop(memo.bottom() - memoHeight + 1);
-    ui_->Memo1->setGeometry(memo);
 }
 
 }  // namespace vantrel

@@ -62,7 +62,6 @@ class TfSerialNoImportCorvane : public QWidget {
     pg::Statement& dsImportSerialNoCorvane() { return dsImport_; }
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -72,8 +71,6 @@ class TfSerialNoImportCorvane : public QWidget {
     TdmCon& dm_;
     pg::Statement dsImport_;
     FileChooser chooseFile_;
-    // Distances of the anchored controls to the right and bottom edges, as laid out.
-    int sheetRight_ = 0, sheetBottom_ = 0, memoRight_ = 0, memoBottom_ = 0;
 };
 
 }  // namespace vantrel

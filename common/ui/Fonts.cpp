@@ -6,6 +6,13 @@
 
 namespace vantrel::ui {
 
+QFont pixelFont(const char* family, int pixels, bool bold) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    if (bold) font.setBold(true);
+    return font;
+}
+
 void substituteMissingFonts() {
     const QStringList installed = QFontDatabase::families();
     const auto has = [&](const QString& family) {

@@ -14,7 +14,7 @@
 
 #include "common/Error.h"
 #include "common/ui/ErrorBox.h"
-#include "controls/spreadsheet/LocaleSettings.h"
+#include "common/ui/LocaleSettings.h"
 #include "controls/spreadsheet/NumberFit.h"
 #include "controls/spreadsheet/SheetItemDelegate.h"
 #include "controls/spreadsheet/SheetTableView.h"
@@ -546,12 +546,12 @@ TEST(LocaleSettingsTest, QtFormatsBecomeRegionalPatterns) {
         {"dd.MM.yyyy", "dd.MM.yyyy"},  {"HH:mm:ss t", "HH:mm:ss"}, {"h:mm:ss AP t", "h:mm:ss AP"},
         {"HH:mm:ss tttt", "HH:mm:ss"}, {"HH 'h' mm", "HH h mm"},   {"M/d/yy", "M/d/yy"},
     };
-    for (const auto& [qt, expected] : cases) EXPECT_EQ(regionalPattern(qt), expected) << qt;
+    for (const auto& [qt, expected] : cases) EXPECT_EQ(ui::regionalPattern(qt), expected) << qt;
 }
 
 TEST(LocaleSettingsTest, RomanianLocale) {
     const RegionalSettings rs =
-        regionalSettingsFromLocale(QLocale(QLocale::Romanian, QLocale::Romania));
+        ui::regionalSettingsFromLocale(QLocale(QLocale::Romanian, QLocale::Romania));
     EXPECT_EQ(rs.decimalSeparator, ",");
     EXPECT_EQ(rs.shortDateFormat, "dd.MM.yyyy");
     EXPECT_EQ(rs.longTimeFormat, "HH:mm:ss");
@@ -559,7 +559,7 @@ TEST(LocaleSettingsTest, RomanianLocale) {
 
 TEST(LocaleSettingsTest, AShortDateFormatWithNamesKeepsTheNumericDefault) {
     // The C locale writes "d MMM yyyy"; dates would come out as "2 011 2024".
-    EXPECT_EQ(regionalSettingsFromLocale(QLocale::c()).shortDateFormat,
+    EXPECT_EQ(ui::regionalSettingsFromLocale(QLocale::c()).shortDateFormat,
               RegionalSettings().shortDateFormat);
 }
 

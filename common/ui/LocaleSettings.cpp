@@ -1,6 +1,6 @@
-#include "controls/spreadsheet/LocaleSettings.h"
+#include "common/ui/LocaleSettings.h"
 
-namespace vantrel::spreadsheet {
+namespace vantrel::ui {
 
 std::string regionalPattern(const QString& qtFormat) {
     QString format = qtFormat.trimmed();
@@ -45,4 +45,4 @@ RegionalSettings regionalSettingsFromLocale(const QLocale& locale) {
     return rs;
 }
 
-}  // namespace vantrel::spreadsheet
+}  // namespace vantrel::ui

@@ -4,7 +4,7 @@
 
 #include "common/RegionalSettings.h"
 
-namespace vantrel::spreadsheet {
+namespace vantrel::ui {
 
 // The workstation's regional settings taken from a locale: its decimal point and digit group
 // separator, the language whose rules order texts (none for the C locale), its short date
@@ -17,4 +17,4 @@ RegionalSettings regionalSettingsFromLocale(const QLocale& locale = QLocale::sys
 // a time-zone part ("t", "tt", ...) and the separators before it removed at the end.
 std::string regionalPattern(const QString& qtFormat);
 
-}  // namespace vantrel::spreadsheet
+}  // namespace vantrel::ui
