@@ -16,6 +16,7 @@
 #endif
 
 #include "common/Error.h"
+#include "common/ScopeExit.h"
 
 namespace vantrel {
 
@@ -45,11 +46,12 @@ void replaceFile(const std::string& path, const std::string& content) {
     std::string temporary = path + ".XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) throw Error(fileError("Cannot write", path, errno));
-    auto fail = [&](int error) {
+    // Until the rename has succeeded, any failure takes the new file away again.
+    ScopeExit removeNewFile([&] {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
-        throw Error(fileError("Cannot write", path, error));
-    };
+    });
+    const auto fail = [&](int error) { throw Error(fileError("Cannot write", path, error)); };
     for (std::size_t done = 0; done < content.size();) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -62,6 +64,7 @@ void replaceFile(const std::string& path, const std::string& content) {
     fd = -1;
     if (closed != 0) fail(errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+    removeNewFile.release();
     // The rename itself reaches the disk with the folder's entry.
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "."

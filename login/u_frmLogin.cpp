@@ -5,14 +5,15 @@
 #include <QShowEvent>
 
 #include "common/Error.h"
+#include "common/ScopeExit.h"
 #include "common/ui/ApplicationName.h"
 #include "common/ui/ErrorBox.h"
+#include "common/ui/Fonts.h"
 #include "common/ui/Guard.h"
 #include "data/pg/Wait.h"
 #include "data/u_dmCon.h"
 #include "login/AppDataFolder.h"
 #include "login/PasswordDigest.h"
-#include "login/ScopeExit.h"
 #include "ui_u_frmLogin.h"
 
 namespace vantrel {
@@ -30,12 +31,6 @@ std::string text(const QLineEdit* edit, const QLabel* label) {
     return value.toStdString();
 }
 
-QFont tahoma(int pixels) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 }  // namespace
 
 TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
@@ -46,8 +41,9 @@ TfrmLogin::TfrmLogin(TdmCon& dm, QWidget* parent)
     dsTavMobil.setReadOnly(true);
     ui_->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setFont(tahoma(11));
-    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3}) label->setFont(tahoma(12));
+    setFont(ui::pixelFont("Tahoma", 11));
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
+        label->setFont(ui::pixelFont("Tahoma", 12));
     setAttribute(Qt::WA_QuitOnClose, false);
 
     // The boxes and dsLogin's current row: typing puts the table into editing; the text goes
@@ -125,7 +121,7 @@ void TfrmLogin::Button1Click() {
         ui::showError(QString::fromUtf8(e.what()));
     }
 
-    // 2.
+    // 2. The company name as typed goes into the sign-in record, whatever follows.
     dm_.glNumeFirma = company;
 
     // 3. Look the company up in the directory (TLS required; verified when the program is
@@ -140,7 +136,7 @@ void TfrmLogin::Button1Click() {
     // 4. From here on the checks' statements are closed again, on success and on failure.
     const ScopeExit cleanUp([this] { closeSignInStatements(); });
 
-    // 5.
+    // 5. The company must be in the directory.
     if (dsTavMobil.rowCount() == 0) throw Error("Companie inexistenta");
 
     // 6. Point the company connection at the company's database (a null port is 0, and port 0
@@ -157,19 +153,19 @@ void TfrmLogin::Button1Click() {
     const bool hashed = dsTavMobil.fieldText("pw_hash_type") == "HashSHA2";
     dm_.dsEmitent.setParam("pP", hashed ? sha256Hex(password) : password);
 
-    // 8. The user and password.
+    // 8. The user name and password must be those of a user of the company.
     const pg::Activity checking("Verificare user");
     dm_.dsEmitent.open();
     if (dm_.dsEmitent.rowCount() == 0) throw Error("User, Password eronate");
 
-    // 9. The application, enabled for the company.
+    // 9. The application must be enabled for the company.
     dm_.dsAplicatieMob.close();
     dm_.dsAplicatieMob.setParam("pAplicatieMob", application);
     dm_.dsAplicatieMob.open();
     if (dm_.dsAplicatieMob.rowCount() == 0)
         throw Error("Aplicatia " + application + " nu este disponibila");
 
-    // 10. The application, enabled for the user.
+    // 10. The application must be enabled for the user.
     dm_.dsAplicatieMobEmitent.close();
     dm_.dsAplicatieMobEmitent.setParam("pEmitent", user);
     dm_.dsAplicatieMobEmitent.setParam("pAplicatieMob", application);
@@ -177,27 +173,27 @@ void TfrmLogin::Button1Click() {
     if (dm_.dsAplicatieMobEmitent.rowCount() == 0)
         throw Error("Aplicatia " + application + " nu este disponibila pentru user-ul " + user);
 
-    // 11. The sign-in record.
+    // 11. The sign-in record: user, password as typed, database, role and work point.
     dm_.glUser = user;
     dm_.glUserPass = password;
     dm_.glDataBase = dsTavMobil.fieldText("db_name");
     dm_.glUserRol = dm_.field("dsAplicatieMobEmitentrol").text();
     dm_.glEuPL = dm_.field("dsEmitenteu_punct_lucru").text();
 
-    // 12. The company's particulars.
+    // 12. The company's particulars, read again at every sign-in.
     if (dm_.dsEu.isOpen())
         dm_.dsEu.refresh();
     else
         dm_.dsEu.open();
 
-    // 13. The company's application server.
+    // 13. The company's application server, and whether it is reached over http or https.
     dm_.glJasIP = dm_.field("dsEujas_ip").text();
     dm_.glJasProtocol = dm_.glJasIP.find("8080") != std::string::npos ? "http" : "https";
 
-    // 14.
+    // 14. The password is not left in its box.
     ui_->Edit3->clear();
 
-    // 15.
+    // 15. Signed in: the dialog closes with OK.
     accept();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ScopeExit.h"
 #include "data/pg/Messages.h"
 
 namespace vantrel::pg {
@@ -33,16 +34,6 @@ const char* sslModeName(SslMode mode) {
     }
     return "require";
 }
-
-// libpq keeps the password it connected with for as long as the connection lives, though it
-// needs it only to authenticate; the program never asks for it again (a lost connection is
-// made anew from the settings), so it is wiped once the start-up is over, made or failed.
-struct ForgetPassword {
-    PGconn* conn;
-    ~ForgetPassword() {
-        if (char* kept = PQpass(conn)) explicit_bzero(kept, std::strlen(kept));
-    }
-};
 
 }  // namespace
 
@@ -90,11 +81,6 @@ void Connection::setSslMode(SslMode mode) {
     ConnectionSettings s = settings_;
     s.sslMode = mode;
     setSettings(s);
-}
-
-void Connection::setDisconnectedMode(bool on) {
-    disconnectedMode_ = on;
-    if (on && users_ == 0) close();
 }
 
 void Connection::connect() {
@@ -145,10 +131,7 @@ void Connection::connect(Waiter& waiter) {
     // libpq's copy until the start-up is over.
     std::string password;
     s.password.revealInto(password);
-    struct Wiped {
-        std::string& text;
-        ~Wiped() { wipe(text); }
-    } wiped{password};
+    const ScopeExit wiped([&password] { wipe(password); });
     const char* values[] = {s.host.c_str(),
                             port.c_str(),
                             s.database.c_str(),
@@ -176,7 +159,12 @@ void Connection::connect(Waiter& waiter) {
     std::unique_ptr<PGconn, Finish> conn(PQconnectStartParams(keys, values, 0));
     if (!conn) throw ConnectError("out of memory");
     wipe(password);  // libpq has its own copy now
-    const ForgetPassword forget{conn.get()};
+    // libpq keeps the password it connected with for as long as the connection lives, though
+    // it needs it only to authenticate; the program never asks for it again (a lost connection
+    // is made anew from the settings), so it is wiped once the start-up is over, made or failed.
+    const ScopeExit forgetPassword([c = conn.get()] {
+        if (char* kept = PQpass(c)) explicit_bzero(kept, std::strlen(kept));
+    });
     if (PQstatus(conn.get()) == CONNECTION_BAD)
         throw ConnectError(connectionMessage(PQerrorMessage(conn.get())));
 

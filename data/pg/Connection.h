@@ -106,7 +106,6 @@ class Connection {
     void setSslMode(SslMode mode);
 
     bool disconnectedMode() const { return disconnectedMode_; }
-    void setDisconnectedMode(bool on);
 
     // Connects when not connected; throws ConnectError with libpq's message. The connection
     // start-up waits through the program's waiter and gives up after connectTimeoutSeconds
