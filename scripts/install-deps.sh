@@ -2,12 +2,12 @@
 # Installs the Debian 12 packages the build, the tests and the demo need, when missing.
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config python3 openssl
+    build-essential cmake pkg-config python3 openssl ccache locales
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libpq-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libpugixml-dev libexpat1-dev
     libgtest-dev libicu-dev libxlsxwriter-dev python3-openpyxl
     postgresql postgresql-client
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     fonts-dejavu-core fonts-liberation2
     xvfb xauth xdotool dbus-daemon at-spi2-core python3-pyatspi
 )

@@ -41,6 +41,8 @@ int plainCopies(const std::string& masked) {
         if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, perms) != 3) continue;
         if (perms[0] != 'r' || perms[1] != 'w' || begin == reinterpret_cast<unsigned long>(scratch))
             continue;
+        // A sanitizer's shadow memory is reserved by the terabyte and holds no copies of ours.
+        if (end - begin > (1ul << 36)) continue;
         for (unsigned long at = begin; at < end; at += chunk) {
             const std::size_t want = std::min<unsigned long>(chunk + overlap, end - at);
             const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));

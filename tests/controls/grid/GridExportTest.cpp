@@ -330,7 +330,9 @@ TEST_F(GridExportTest, ExportsFromTheRowsMenuByMnemonicAndByMouseTwiceInARow) {
         // The dialog proposes the register's name with today's date, in the folder of the last
         // export once there has been one.
         EXPECT_EQ(answer.proposedFile, "serial_no_" + today + ".xlsx");
-        if (exported > 0) EXPECT_EQ(answer.proposedFolder, QDir(dir.path()).absolutePath());
+        if (exported > 0) {
+            EXPECT_EQ(answer.proposedFolder, QDir(dir.path()).absolutePath());
+        }
         const workbook::Workbook book = workbook::Workbook::load(target.toStdString());
         EXPECT_EQ(book.rowCount(0), 30001);
         EXPECT_EQ(book.cellText(0, 1, 0, romanian()), "S9999");
