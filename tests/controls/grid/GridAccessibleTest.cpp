@@ -264,7 +264,7 @@ TEST_F(GridAccessibleTest, CountsAndMessagesAreReadAsShown) {
     view->openFilterPopup(Data);
     GridFilterPopup* popup = view->filterPopup();
     ASSERT_NE(popup, nullptr);
-    popup->conditionEdit()->setText("< 10/01/2024");
+    popup->conditionEdit()->setText("< 31.02.2024");
     EXPECT_FALSE(popup->conditionMessage()->text().isEmpty());
     EXPECT_EQ(name(popup->conditionMessage()), popup->conditionMessage()->text());
     popup->close();

@@ -98,13 +98,13 @@ const QColor kIncSearch(0xFE, 0xD5, 0x47);
 
 TEST_F(GridFeaturesTest, FilterDropDownRefusesAConditionThatDoesNotReadAndSearchesItsValues) {
     view->setResult(fiveRows());
-    // A date typed otherwise than the column shows it: a message, and nothing applied.
+    // A date that does not exist: a message, and nothing applied.
     view->openFilterPopup(Data);
     GridFilterPopup* popup = view->filterPopup();
-    popup->conditionEdit()->setText("< 10/01/2024");
+    popup->conditionEdit()->setText("< 31.02.2024");
     EXPECT_TRUE(popup->conditionMessage()->isVisibleTo(popup));
     EXPECT_EQ(popup->conditionMessage()->text(),
-              "\"10/01/2024\" is not a date in the form dd.MM.yyyy");
+              "\"31.02.2024\" is not a date in the form dd.MM.yyyy");
     popup->accept();
     ASSERT_TRUE(view->filterPopup());  // still open
     EXPECT_TRUE(view->rows().filters().empty());
