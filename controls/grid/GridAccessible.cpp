@@ -255,26 +255,18 @@ class GridPartAccessible : public QAccessibleInterface, public QAccessibleAction
     QAccessible::Role role_;
 };
 
-// The footer: a status bar read as shown, its name the texts of its non-empty cells, which are
-// its children.
-class GridFooterAccessible : public QAccessibleWidget {
+// A custom-painted widget whose children are GridPartAccessible pieces of one role, made as
+// they are first asked for and kept (by their registered ids) until forget().
+class GridPartsAccessible : public QAccessibleWidget {
   public:
-    explicit GridFooterAccessible(GridFooter* footer)
-        : QAccessibleWidget(footer, QAccessible::StatusBar) {}
-    ~GridFooterAccessible() override { forget(); }
-    GridFooter* footer() const { return static_cast<GridFooter*>(widget()); }
-    QStringList cells() const { return footer()->shownTexts(); }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name || t == QAccessible::Value) return cells().join(", ");
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return static_cast<int>(cells().size()); }
+    GridPartsAccessible(QWidget* widget, QAccessible::Role role, QAccessible::Role partRole)
+        : QAccessibleWidget(widget, role), partRole_(partRole) {}
+    ~GridPartsAccessible() override { forget(); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         while (parts_.size() <= index) {
-            auto* part =
-                new GridPartAccessible(const_cast<GridFooterAccessible*>(this), footer(),
-                                       static_cast<int>(parts_.size()), QAccessible::StaticText);
+            auto* part = new GridPartAccessible(const_cast<GridPartsAccessible*>(this), widget(),
+                                                static_cast<int>(parts_.size()), partRole_);
             parts_ << QAccessible::registerAccessibleInterface(part);
         }
         return QAccessible::accessibleInterface(parts_[index]);
@@ -290,16 +282,31 @@ class GridFooterAccessible : public QAccessibleWidget {
     }
 
   private:
+    QAccessible::Role partRole_;
     mutable QList<QAccessible::Id> parts_;
+};
+
+// The footer: a status bar read as shown, its name the texts of its non-empty cells, which are
+// its children.
+class GridFooterAccessible : public GridPartsAccessible {
+  public:
+    explicit GridFooterAccessible(GridFooter* footer)
+        : GridPartsAccessible(footer, QAccessible::StatusBar, QAccessible::StaticText) {}
+    GridFooter* footer() const { return static_cast<GridFooter*>(widget()); }
+    QStringList cells() const { return footer()->shownTexts(); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name || t == QAccessible::Value) return cells().join(", ");
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(cells().size()); }
 };
 
 // The group-by box: its hint while empty, else one button per grouping level (pressing one
 // reverses the level's order).
-class GridGroupByBoxAccessible : public QAccessibleWidget {
+class GridGroupByBoxAccessible : public GridPartsAccessible {
   public:
     explicit GridGroupByBoxAccessible(GridGroupByBox* box)
-        : QAccessibleWidget(box, QAccessible::Grouping) {}
-    ~GridGroupByBoxAccessible() override { forget(); }
+        : GridPartsAccessible(box, QAccessible::Grouping, QAccessible::Button) {}
     GridGroupByBox* box() const { return static_cast<GridGroupByBox*>(widget()); }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return QStringLiteral("Group by box");
@@ -309,28 +316,6 @@ class GridGroupByBoxAccessible : public QAccessibleWidget {
     int childCount() const override {
         return static_cast<int>(box()->view()->rows().groupLevels().size());
     }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        while (parts_.size() <= index) {
-            auto* part =
-                new GridPartAccessible(const_cast<GridGroupByBoxAccessible*>(this), box(),
-                                       static_cast<int>(parts_.size()), QAccessible::Button);
-            parts_ << QAccessible::registerAccessibleInterface(part);
-        }
-        return QAccessible::accessibleInterface(parts_[index]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < parts_.size(); ++i)
-            if (QAccessible::accessibleInterface(parts_[i]) == child) return i;
-        return -1;
-    }
-    void forget() {
-        for (QAccessible::Id id : parts_) QAccessible::deleteAccessibleInterface(id);
-        parts_.clear();
-    }
-
-  private:
-    mutable QList<QAccessible::Id> parts_;
 };
 
 QString GridPartAccessible::text(QAccessible::Text t) const {

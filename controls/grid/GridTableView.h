@@ -10,10 +10,12 @@
 #include "common/RegionalSettings.h"
 #include "controls/grid/GridColumn.h"
 #include "controls/grid/GridDataSource.h"
-#include "controls/grid/GridFind.h"
+#include "controls/grid/GridMenus.h"
+#include "controls/grid/GridRowPainter.h"
 #include "controls/grid/GridRows.h"
+#include "controls/grid/GridSearch.h"
+#include "controls/grid/GridSelection.h"
 
-class QMenu;
 class QWidget;
 
 namespace vantrel::grid {
@@ -27,6 +29,12 @@ class GridColumnChooser;
 // A read-only table view over a fetched result. Rows are read in place from the result and
 // painted with uniform heights; sorting, filtering and grouping work on the view's own index of
 // row numbers and never change the data or ask the server again.
+//
+// The view holds the columns, the geometry and the current row and turns events into actions;
+// as Qt's item views do, it leaves the rest to parts of its own: the selection (GridSelection)
+// and the searches (GridSearch), plain C++ over its rows; the menus and the export glue
+// (GridMenus); and the painting of the rows (GridRowPainter). The functions below that only
+// pass a call on to a part are kept for the program's and the tests' sake.
 class GridTableView : public QAbstractScrollArea {
     Q_OBJECT
   public:
@@ -66,11 +74,17 @@ class GridTableView : public QAbstractScrollArea {
     // Shows a result (binding the columns by name), or no rows.
     void setResult(pg::Result result);
     void clear();
+    // Whether a result is shown (it may have no rows).
+    bool isLoaded() const { return loaded_; }
     const GridRows& rows() const { return rows_; }
+    const GridSelection& selection() const { return selection_; }
+    const GridSearch& search() const { return search_; }
+    GridMenus& menus() { return menus_; }
 
     void setStyles(const GridStyleSheet& styles);
     const GridStyleSheet& styles() const { return styles_; }
     void setRegionalSettings(const RegionalSettings& settings);
+    const RegionalSettings& regionalSettings() const { return regional_; }
     QFont contentFont() const;
     QFont headerFont() const;
     int rowHeight() const { return rowHeight_; }
@@ -114,49 +128,44 @@ class GridTableView : public QAbstractScrollArea {
     int focusedColumn() const { return focusColumn_; }
     void setFocusedColumn(int column);
 
+    // The selection (see GridSelection), repainted and signalled.
     void selectAll();
-    void clearSelection();
-    bool isRowSelected(int row) const;
-    int selectedCount() const;
-    // The selected rows (or the current one) as tab-separated text with a header line.
-    QString selectionText() const;
-    // Several rows selected: those rows, as selectionText(); else the focused cell's text.
+    bool isRowSelected(int row) const { return selection_.isSelected(row); }
+    int selectedCount() const { return selection_.count(); }
+    // Adds a display row to the selection or takes it out (a group row: its rows).
+    void selectDisplayRow(int displayIndex, bool select);
+    // Several rows selected (or none current): those rows as tab-separated text with a header
+    // line, the grouped columns first; else the group row's text or the focused cell's.
     QString copyText() const;
     void copySelection() const;
 
-    // The find panel's search: every visible column, as shown, without regard to letter
-    // case. Setting a text highlights every match and moves to the first one.
+    // The find panel's search (see GridSearch): every visible column, as shown, without regard
+    // to letter case. Setting a text highlights every match and moves to the first one.
     void setFindText(const QString& text);
     // Gets the rows ready to be searched, a slice between events at a time (when the find
     // panel opens); with wait, all at once.
-    void prepareFind(bool wait = false);
-    QString findText() const { return findText_; }
-    const GridFinder& finder() const { return finder_; }
+    void prepareFind(bool wait = false) { search_.prepare(wait); }
+    QString findText() const { return search_.text(); }
     // Moves to the next or previous row that matches, going round at the ends.
     bool findNext();
     bool findPrevious();
-    // The number of matching rows and the current row's number among them (0 when it is not
-    // one); counted once per search.
-    int findMatchCount() const;
-    int findMatchNumber() const;
+    // The number of matching rows, counted once per search.
+    int findMatchCount() const { return search_.matchCount(); }
     // "n of N matches", empty while there is no search.
-    QString findStatusText() const;
+    QString findStatusText() const { return search_.statusText(current_, regional_); }
     // Incremental search: text typed while the rows have the focus, looked for at the start of
     // the focused column's values from the current row on.
-    QString incrementalText() const { return incText_; }
-    void incrementalSearch(const QString& text);
+    QString incrementalText() const { return search_.incrementalText(); }
 
-    // Menus: the header menu of a column and the menu of the rows. The caller runs them;
-    // they delete themselves when closed.
-    QMenu* headerMenu(int logical);
-    QMenu* rowsMenu();
+    // The header menu of a column at a point of the screen (see GridMenus).
     void showHeaderMenu(int logical, QPoint globalPos);
-    void showRowsMenu(QPoint globalPos);
 
     void setGroupByBox(QWidget* box);
+    QWidget* groupByBox() const { return groupByBox_; }
     bool isGroupByBoxVisible() const;
     void setGroupByBoxVisible(bool visible);
     GridColumnChooser* columnChooser();
+    bool isColumnChooserVisible() const;
     void setColumnChooserVisible(bool visible);
     GridFooter* footer() const { return footer_; }
     bool isFooterVisible() const;
@@ -166,13 +175,12 @@ class GridTableView : public QAbstractScrollArea {
     // grouped columns first and then the visible ones in their order, with their headers).
     // Throws vantrel::Error when the file cannot be written. Asks for a file name when none
     // is given.
-    void exportToXlsx(const QString& path = {});
-    void exportToCsv(const QString& path = {});
+    void exportToXlsx(const QString& path = {}) { menus_.exportRows(path, true); }
+    void exportToCsv(const QString& path = {}) { menus_.exportRows(path, false); }
     // The name the save dialog proposes: this, an underscore and today's date
     // ("serial_no_2024-01-31.xlsx"). The dialog opens in the folder of the last export of this
     // run, else in the user's documents folder.
-    void setExportName(const QString& name) { exportName_ = name; }
-    QString proposedExportPath(bool xlsx) const;
+    void setExportName(const QString& name) { menus_.setExportName(name); }
 
     // The text a cell shows (check cells: the regional words for true and false).
     QString cellText(int row, int column) const;
@@ -196,8 +204,8 @@ class GridTableView : public QAbstractScrollArea {
     // A cell's rectangle in the viewport (a group row's: the whole row); empty when it is not on
     // screen.
     QRect cellRect(int displayIndex, int column) const;
-    // Adds a display row to the selection or takes it out (a group row: its rows).
-    void selectDisplayRow(int displayIndex, bool select);
+    // The expand button of a group row of a grouping level at the height y of the viewport.
+    QRect expandButtonRect(int y, int level) const;
 
   signals:
     void currentChanged();
@@ -234,23 +242,14 @@ class GridTableView : public QAbstractScrollArea {
     void moveFocusedColumn(int step);
     void selectionTouched();
     void rebuildFinder(bool moveToFirst);
-    bool findFrom(int position, bool backward);
-    void goToMatch(int position);
-    void recountFind() const;
-    void paintHighlights(QPainter& p, const QRect& textRect, const QString& shown, int align,
-                         const FoldedText& text, bool prefixOnly);
-    void exportTo(const QString& path, bool xlsx);
-    QString askExportPath(bool xlsx);
+    bool goToMatch(int position);
+    void incrementalSearch(const QString& text);
+    void showRowsMenu(QPoint globalPos);
     int pageRows() const;
     void onSectionClicked(int logical);
     void onSectionResized(int logical, int oldSize, int newSize);
     void onFilterButton(int logical);
-    void selectOnly(int displayIndex);
-    void selectRange(int fromDisplay, int toDisplay);
     void moveCurrentTo(int displayIndex, Qt::KeyboardModifiers modifiers);
-    void paintDataRow(QPainter& p, int y, int position, int level, bool current);
-    void paintGroupRow(QPainter& p, int y, int group, int level, bool current);
-    QRect expandButtonRect(int y, int level) const;
     int resultRowOf(int displayIndex) const;
     void updateRowHeight();
 
@@ -267,28 +266,17 @@ class GridTableView : public QAbstractScrollArea {
     bool loaded_ = false;
     int rowHeight_ = 18;
     int current_ = -1;
-    int anchor_ = -1;                 // display index where a Shift selection starts
-    std::vector<bool> selected_;      // by result row
-    mutable int selectedCount_ = -1;  // -1: count again
+    GridSelection selection_{rows_};
+    GridSearch search_{rows_};
+    GridMenus menus_{this};
+    GridRowPainter painter_{*this};
     bool settingWidths_ = false;
     std::vector<bool> hidden_;  // by the user, by column
     int focusColumn_ = -1;
-    QString findText_;
-    GridFinder finder_;
-    mutable int findCount_ = -1;  // -1: not counted yet
-    mutable std::vector<uint64_t> findBits_;
-    int findGeneration_ = 0;
-    bool preparing_ = false;
-    mutable std::vector<uint64_t> findAmong_;  // rows a shorter text matched, to count within
-    int findFirst_ = -1;                       // the search's first match from the top
-    bool findRowsChanged_ = true;
-    QString incText_;
-    GridFinder incFinder_;
     QWidget* groupByBox_ = nullptr;
     GridColumnChooser* chooser_ = nullptr;
     GridFooter* footer_ = nullptr;
     bool footerVisible_ = true;
-    QString exportName_ = QStringLiteral("rows");
 };
 
 }  // namespace vantrel::grid

@@ -232,7 +232,7 @@ TEST_F(GridFeaturesTest, BestFitTakesTheWidestTextOfAllRowsAndTheHeader) {
 TEST_F(GridFeaturesTest, HeaderMenuSortsGroupsFitsHidesAndClears) {
     view->setResult(fiveRows());
     auto run = [&](int column, const char* name) {
-        QMenu* menu = view->headerMenu(column);
+        QMenu* menu = view->menus().headerMenu(column);
         QAction* a = action(menu, name);
         if (a && a->isEnabled()) a->trigger();
         const bool enabled = a && a->isEnabled();
