@@ -604,6 +604,41 @@ class Driver:
         self.alive()
         return ("Shift+click " if shift else "click ") + name
 
+    def header_drag(self):
+        """Drags a header into the group-by box (grouping by it), or onto another header."""
+        self.ensure_browser()
+        _, shown = self.headers()
+        col, x, y, w, h = self.rng.choice(shown)
+        box = self.find(self.frame(BROWSER), lambda n: n.name == "Group by box" and
+                        n.getState().contains(pyatspi.STATE_SHOWING))
+        if box is not None and self.rng.random() < 0.7:
+            bx, by, bw, bh = self.extents(box)
+            to, target = (bx + bw * self.rng.uniform(0.3, 0.9), by + bh // 2), "the group-by box"
+        else:
+            other = self.rng.choice(shown)
+            to, target = (other[1] + other[3] // 2, other[2] + other[4] // 2), other[0]
+        sx, sy = x + w * 0.3, y + h // 2
+        steps = 8
+        args = ["mousemove", "--sync", int(sx), int(sy), "mousedown", 1]
+        for i in range(1, steps + 1):
+            args += ["mousemove", int(sx + (to[0] - sx) * i / steps), int(sy + (to[1] - sy) * i / steps),
+                     "sleep", "0.05"]
+        args += ["mouseup", 1]
+        self.xdo(*args)
+        self.sleep(0.3)
+        self.alive()
+        return "%s onto %s" % (col, target)
+
+    def header_edge(self):
+        """A double click on a header's right edge: best fit of that column."""
+        self.ensure_browser()
+        _, shown = self.headers()
+        col, x, y, w, h = self.rng.choice(shown)
+        self.click(x + w - 1, y + h // 2, double=True)
+        self.sleep(0.3)
+        self.alive()
+        return col
+
     def rows_point(self):
         table = self.grid()
         _, shown = self.headers()
@@ -946,7 +981,8 @@ class Driver:
     def soak(self, minutes):
         actions = [
             ("cauta", self.cauta, 6), ("header click", self.header_click, 10),
-            ("header menu", self.header_menu, 14), ("rows menu", self.rows_menu, 14),
+            ("header menu", self.header_menu, 14), ("header drag", self.header_drag, 2),
+            ("header edge double click", self.header_edge, 2), ("rows menu", self.rows_menu, 14),
             ("find panel", self.find_action, 7), ("incremental search", self.incremental, 6),
             ("keys", self.navigate, 8), ("filter by Alt+Down", self.filter_key, 4),
             ("close browser", self.close_browser, 3), ("open browser", self.open_browser, 1),
