@@ -26,8 +26,14 @@ void GridRowPainter::paint(QPainter& p) const {
     const int count = view_.rows().displayCount();
     if (count == 0) {
         p.setPen(textColorOr(view_.styles().content, view_.palette().text().color()));
+        QRect drawn;
         p.drawText(QRect(left, 0, std::max(0, width - left), rowHeight * 2), Qt::AlignCenter,
-                   QStringLiteral("<No data to display>"));
+                   QStringLiteral("<No data to display>"), &drawn);
+        if (view_
+                .hasFocus()) {  // the empty grid shows that it has the focus, as the group box does
+            p.setPen(QPen(p.pen().color(), 1, Qt::DotLine));
+            p.drawRect(drawn.adjusted(-4, -2, 3, 1));
+        }
         return;
     }
     int y = 0;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/Startup.h"
@@ -148,11 +149,21 @@ TEST_F(MainWindow, SignedInAfterTheDialogReturnsOk) {
     EXPECT_EQ(labelText("LabelDataBase").toStdString(), companyDb);
     EXPECT_EQ(labelText("LabelUser"), "User dan");
 
-    control<QPushButton>("ButtonSerialNo")->click();
+    // From the keyboard: Enter on the focused button, as on the workstations' own programs.
+    QTest::keyClick(control<QPushButton>("ButtonSerialNo"), Qt::Key_Return);
     EXPECT_TRUE(fSerialNo->isVisible());
-    control<QPushButton>("ButtonImportSnCorvane")->click();
+    QTest::keyClick(control<QPushButton>("ButtonImportSnCorvane"), Qt::Key_Enter);
     EXPECT_TRUE(fSerialNoImportCorvane->isVisible());
     EXPECT_TRUE(fMenuSerialNo->isVisible());
+
+    // Every button of every window answers Enter when it has the focus.
+    for (QWidget* window : std::initializer_list<QWidget*>{fMenuSerialNo, frmLogin, fSerialNo,
+                                                           fSerialNoImportCorvane}) {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            EXPECT_TRUE(button->autoDefault() || button->isDefault())
+                << window->objectName().toStdString() << " " << button->objectName().toStdString()
+                << " \"" << button->text().toStdString() << "\"";
+    }
 }
 
 TEST_F(MainWindow, AFailedSignInThenClosingTheDialogChangesNothing) {

@@ -421,3 +421,21 @@ TEST_F(GridFeaturesTest, FooterCountsTheRowsAndTheSelection) {
     EXPECT_FALSE(footer->isVisible());
     EXPECT_GT(view->viewport()->height(), height);
 }
+
+TEST_F(GridFeaturesTest, AnEmptyGridShowsWhenItHasTheFocus) {
+    // Before the first search there are no rows; Tab still brings the focus here, and a
+    // keyboard user must see it arrive.
+    ASSERT_EQ(view->rows().displayCount(), 0);
+    auto shown = [&] {
+        QApplication::processEvents();
+        return view->viewport()->grab().toImage();
+    };
+    grid->groupByBox()->setFocus();
+    const QImage unfocused = shown();
+    view->setFocus();
+    ASSERT_TRUE(view->hasFocus());
+    const QImage focused = shown();
+    EXPECT_NE(focused, unfocused);
+    grid->groupByBox()->setFocus();
+    EXPECT_EQ(shown(), unfocused);  // and the mark goes when the focus leaves
+}
