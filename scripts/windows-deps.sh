@@ -22,8 +22,9 @@
 # when they match and every library is there it stops at once. Each library has its own stamp
 # (<cache>/.stamps/<library>) holding the hash of its recipe (its build function, the toolchain,
 # the compilers, the libraries it is built against): a library whose stamp is missing or stale
-# is built again from a freshly unpacked source and an empty build tree, so an interrupted run
-# carries on where it stopped. Only Debian packages are downloaded: the source packages come
+# is built again. A build tree left by an interrupted run of the same recipe (its <work>/build/
+# <library>/.recipe holds the same hash) is carried on where it stopped; any other is thrown away
+# and the library is built from a freshly unpacked source and an empty build tree. Only Debian packages are downloaded: the source packages come
 # through apt with a private configuration (a deb-src list for the machine's Debian archive),
 # and the system's apt configuration is left alone. Every step runs under nice -n 19.
 set -euo pipefail
@@ -322,7 +323,8 @@ EOF
 # the Vista style and the accessibility bridge. Host tools (moc, rcc, uic) come from /usr.
 build_qt6_base() {
     local src=$1
-    "$src/configure" -release -prefix "$cache" -qt-host-path /usr \
+    # A tree already configured by this recipe (an interrupted build) is built on as it stands.
+    [ -f CMakeCache.txt ] || "$src/configure" -release -prefix "$cache" -qt-host-path /usr \
         -platform linux-g++ -xplatform win32-g++ -device-option CROSS_COMPILE=$triplet- \
         -nomake examples -nomake tests -no-opengl -no-dbus \
         -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent \
@@ -433,8 +435,30 @@ build_pugixml() {
 # ---------------------------------------------------------------------------------------------
 # Driver
 
+# A fresh source and an empty build tree for a library (build_library's locals lib, pkg, method,
+# src, bld, log, version, epoch); the tree is marked with the recipe's hash and the source's
+# version, so that a build that is interrupted can be carried on.
+build_afresh() {
+    local dsc
+    rm -rf "$src" "$bld"
+    mkdir -p "$bld" "$(dirname "$log")"
+    : >"$log"
+    if [ "$pkg" != - ]; then
+        [ -n "$apt_dir" ] || apt_setup
+        dsc=$(download_source "$pkg")
+        version=$(awk '/^Version:/ {print $2; exit}' "$dsc")
+        say "== $lib: $pkg $version, unpacking"
+        unpack_source "$dsc" "$method" "$src" >"$log" 2>&1 || { tail -n 30 "$log" >&2; die "$lib: unpacking failed"; }
+        if [ -f "$src/debian/changelog" ]; then
+            epoch=$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)
+        fi
+    fi
+    printf '%s\n' "$version" >"$bld/.version"
+    lib_key "$lib" >"$bld/.recipe"
+}
+
 build_library() { # build_library <library>
-    local lib=$1 pkg method dsc src bld log start seconds rc version=- epoch lock_fd stamp
+    local lib=$1 pkg method src bld log start seconds rc version=- epoch lock_fd stamp
     pkg=$(lib_field "$lib" 2)
     method=$(lib_field "$lib" 3)
     stamp=$(stamp_of "$lib")
@@ -452,18 +476,16 @@ build_library() { # build_library <library>
     src=$work/src/$lib
     bld=$work/build/$lib
     log=$work/logs/$lib.log
-    rm -rf "$src" "$bld"
-    mkdir -p "$bld"
     epoch=$(date +%s)
-    if [ "$pkg" != - ]; then
-        [ -n "$apt_dir" ] || apt_setup
-        dsc=$(download_source "$pkg")
-        version=$(awk '/^Version:/ {print $2; exit}' "$dsc")
-        say "== $lib: $pkg $version, unpacking"
-        unpack_source "$dsc" "$method" "$src" >"$log" 2>&1 || { tail -n 30 "$log" >&2; die "$lib: unpacking failed"; }
+    if [ -z "$rebuild" ] && [ -f "$bld/.recipe" ] && [ "$(cat "$bld/.recipe")" = "$(lib_key "$lib")" ] &&
+        { [ "$pkg" = - ] || [ -d "$src" ]; }; then
+        say "== $lib: carrying on with the build tree of an interrupted run"
+        version=$(cat "$bld/.version")
         if [ -f "$src/debian/changelog" ]; then
             epoch=$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)
         fi
+    else
+        build_afresh
     fi
     say "== $lib: building (log: $log)"
     set +e
