@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include "controls/spreadsheet/NumberFit.h"
 #include "controls/spreadsheet/SpreadsheetModel.h"
+#include "serial/workbook/CellDisplay.h"
 
 namespace vantrel::spreadsheet {
 
@@ -22,7 +22,7 @@ QString SheetItemDelegate::shownText(const QStyleOptionViewItem& option,
 bool SheetItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
-        const QString full = index.data(Qt::DisplayRole).toString();
+        const QString full = index.data(SpreadsheetModel::FullTextRole).toString();
         if (!full.isEmpty() && shownText(option, index) != full) {
             QToolTip::showText(event->globalPos(), full, view,
                                view ? view->visualRect(index) : QRect());
@@ -61,31 +61,26 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    // Without a cell to fit into (a size hint), the whole text; only numbers lean right.
-    if (option->rect.width() <= 0 || !(option->displayAlignment & Qt::AlignRight) ||
-        option->text.isEmpty())
-        return;
+    // Without a cell to fit into (a size hint), the whole text; a text is cut when painted.
+    using workbook::DisplayedText;
+    const auto fit = static_cast<DisplayedText::Fit>(index.data(SpreadsheetModel::FitRole).toInt());
+    if (option->rect.width() <= 0 || fit == DisplayedText::Fit::Text) return;
     const int width = option->rect.width() - 2 * textMargin;
     const QFontMetrics& metrics = option->fontMetrics;
-    if (metrics.horizontalAdvance(option->text) <= width) return;
-
-    const QVariant general = index.data(SpreadsheetModel::GeneralNumberRole);
-    const bool dateTime = index.data(SpreadsheetModel::DateTimeNumberRole).toBool();
-    if (!general.isValid() && !dateTime) return;
-    const NumberFit::Measure measure = [&metrics](std::string_view text) {
+    if (fit != DisplayedText::Fit::Invalid && metrics.horizontalAdvance(option->text) <= width)
+        return;
+    const workbook::NumberFit::Measure measure = [&metrics](std::string_view text) {
         return metrics.horizontalAdvance(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
-    const std::string shown = option->text.toStdString();
-    std::string fitted;
-    if (dateTime) {
-        fitted = NumberFit::formatted(shown, width, measure);
-    } else {
-        const auto* model = qobject_cast<const SpreadsheetModel*>(index.model());
-        const std::string separator = model ? model->regionalSettings().decimalSeparator : ".";
-        fitted = NumberFit::general(general.toDouble(), shown, width, measure, separator);
-    }
-    option->text = QString::fromStdString(fitted);
+    DisplayedText shown;
+    shown.fit = fit;
+    shown.text = option->text.toStdString();
+    shown.number = index.data(SpreadsheetModel::GeneralNumberRole).toDouble();
+    const auto* model = qobject_cast<const SpreadsheetModel*>(index.model());
+    const std::string separator = model ? model->regionalSettings().decimalSeparator : ".";
+    option->text =
+        QString::fromStdString(workbook::CellDisplay::fitted(shown, width, measure, separator));
 }
 
 }  // namespace vantrel::spreadsheet

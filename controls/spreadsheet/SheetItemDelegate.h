@@ -4,10 +4,11 @@
 
 namespace vantrel::spreadsheet {
 
-// Paints the cells of the spreadsheet view. A number whose text is wider than its cell is
-// written shorter, as spreadsheet programs do (fewer decimals, then scientific notation,
-// then "#" across the cell), never cut; texts are cut at the cell's right edge. The tooltip
-// of a number written shorter is its full text.
+// Paints the cells of the spreadsheet view, each value as its number format writes it. A
+// number in general form that is wider than its cell is written shorter, as spreadsheet
+// programs do (fewer decimals, then scientific notation, then "#" across the cell), a number
+// its format writes is "#" across the cell, never cut; texts are cut at the cell's right
+// edge. The tooltip of a cell whose painted text is not its cell text gives the cell text.
 class SheetItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:

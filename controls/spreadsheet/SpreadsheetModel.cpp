@@ -9,13 +9,13 @@
 namespace vantrel::spreadsheet {
 
 using workbook::CellKind;
-using workbook::NumberClass;
 using workbook::Value;
 
 SpreadsheetModel::SpreadsheetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void SpreadsheetModel::setSheet(const workbook::Workbook* wb, int sheet) {
     beginResetModel();
+    forgetDisplayed();
     wb_ = wb;
     sheet_ = sheet;
     reachRow_ = reachColumn_ = 0;
@@ -68,10 +68,12 @@ void SpreadsheetModel::fitToReach() {
 
 void SpreadsheetModel::setRegionalSettings(const RegionalSettings& settings) {
     settings_ = settings;
+    forgetDisplayed();
     cellsChanged();
 }
 
 void SpreadsheetModel::cellsChanged() {
+    forgetDisplayed();
     if (!wb_) return;
     fitToReach();  // an edit may have grown the used range
     if (rows_ > 0 && columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
@@ -79,6 +81,7 @@ void SpreadsheetModel::cellsChanged() {
 
 void SpreadsheetModel::structureChanged() {
     beginResetModel();
+    forgetDisplayed();
     rows_ = wantedRows();
     columns_ = wantedColumns();
     endResetModel();
@@ -97,13 +100,17 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
     const int row = index.row(), column = index.column();
     switch (role) {
         case Qt::DisplayRole: {
+            const workbook::DisplayedText& shown = displayed(row, column);
+            return QString::fromStdString(
+                shown.fit == workbook::DisplayedText::Fit::Invalid ? "#" : shown.text);
+        }
+        case FullTextRole:
+        case Qt::EditRole: {
+            if (role == Qt::EditRole && wb_->cellKind(sheet_, row, column) == CellKind::Formula)
+                return QString::fromStdString("=" + wb_->formulaText(sheet_, row, column));
             std::string scratch;
             return QString::fromUtf8(wb_->cellText(sheet_, row, column, settings_, scratch));
         }
-        case Qt::EditRole:
-            if (wb_->cellKind(sheet_, row, column) == CellKind::Formula)
-                return QString::fromStdString("=" + wb_->formulaText(sheet_, row, column));
-            return data(index, Qt::DisplayRole);
         case Qt::TextAlignmentRole: {
             // Numbers lean right, everything else left, as in any spreadsheet.
             const CellKind kind = wb_->cellKind(sheet_, row, column);
@@ -119,29 +126,31 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
             if (!fill) return {};
             return QBrush(QColor::fromRgba(fill));
         }
-        case GeneralNumberRole:
-        case DateTimeNumberRole: {
-            // A number cell shows its date or time format when it has one (a date only within
-            // the range of dates); a formula's number is always in general form.
-            const CellKind kind = wb_->cellKind(sheet_, row, column);
-            if (kind != CellKind::Number &&
-                (kind != CellKind::Formula || wb_->showFormulas(sheet_)))
-                return {};
-            const Value value = wb_->cellValue(sheet_, row, column);
-            if (value.type != Value::Type::Number) return {};
-            bool dateTime = false;
-            if (kind == CellKind::Number) {
-                const NumberClass shownAs = wb_->numberClass(sheet_, row, column);
-                dateTime = shownAs == NumberClass::TimeOnly ||
-                           (shownAs == NumberClass::Date && value.number >= 0 &&
-                            value.number <= 2958465.99999);
-            }
-            if (role == DateTimeNumberRole) return dateTime ? QVariant(true) : QVariant();
-            return dateTime ? QVariant() : QVariant(value.number);
+        case Qt::ForegroundRole: {
+            // The colour the number format names ([Red]).
+            const std::uint32_t color = displayed(row, column).color;
+            if (!color) return {};
+            return QBrush(QColor::fromRgba(color));
+        }
+        case FitRole:
+            return static_cast<int>(displayed(row, column).fit);
+        case GeneralNumberRole: {
+            const workbook::DisplayedText& shown = displayed(row, column);
+            if (shown.fit != workbook::DisplayedText::Fit::General) return {};
+            return shown.number;
         }
         default:
             return {};
     }
+}
+
+const workbook::DisplayedText& SpreadsheetModel::displayed(int row, int column) const {
+    if (row != cachedRow_ || column != cachedColumn_) {
+        cached_ = workbook::CellDisplay::of(*wb_, sheet_, row, column, settings_);
+        cachedRow_ = row;
+        cachedColumn_ = column;
+    }
+    return cached_;
 }
 
 QVariant SpreadsheetModel::headerData(int section, Qt::Orientation orientation, int role) const {

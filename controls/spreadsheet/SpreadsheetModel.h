@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/RegionalSettings.h"
+#include "serial/workbook/CellDisplay.h"
 
 namespace vantrel::workbook {
 class Workbook;
@@ -21,12 +22,15 @@ class SpreadsheetModel : public QAbstractTableModel {
     static constexpr int maxRows = 1048576;
     static constexpr int maxColumns = 16384;
 
-    // Beside the display text, what a view needs to show a number that does not fit.
+    // Beside the display text (the value as its number format writes it), what a view needs
+    // to show a number that does not fit, and the cell's full text.
     enum Role {
+        // How the display text gives way in a narrow cell: a workbook::DisplayedText::Fit.
+        FitRole = Qt::UserRole + 1,
         // The value of a cell that shows a number in general form (a double), else nothing.
-        GeneralNumberRole = Qt::UserRole + 1,
-        // True for a cell whose number format shows its number as a date or a time.
-        DateTimeNumberRole,
+        GeneralNumberRole,
+        // The cell text the import sends (the full value, for the tooltip).
+        FullTextRole,
     };
 
     explicit SpreadsheetModel(QObject* parent = nullptr);
@@ -71,6 +75,10 @@ class SpreadsheetModel : public QAbstractTableModel {
     int wantedColumns() const;
     // Appends rows and columns to match the reach.
     void fitToReach();
+    // The cell as shown; the last one asked for is kept, as a view asks for several roles of
+    // a cell in turn.
+    const workbook::DisplayedText& displayed(int row, int column) const;
+    void forgetDisplayed() { cachedRow_ = -1; }
 
     const workbook::Workbook* wb_ = nullptr;
     int sheet_ = 0;
@@ -79,6 +87,8 @@ class SpreadsheetModel : public QAbstractTableModel {
     int rows_ = 0, columns_ = 0;
     int screenRows_ = 1, screenColumns_ = 1;
     int reachRow_ = 0, reachColumn_ = 0;
+    mutable int cachedRow_ = -1, cachedColumn_ = -1;
+    mutable workbook::DisplayedText cached_;
 };
 
 }  // namespace vantrel::spreadsheet

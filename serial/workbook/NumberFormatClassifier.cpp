@@ -16,6 +16,63 @@ bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view word) 
 
 }  // namespace
 
+std::string_view NumberFormatClassifier::builtinCode(int id) {
+    // The codes of the built-in formats, in the forms the spreadsheet programs write out.
+    // 14 and 22 stand for the regional short date (and time), which the cell text writes.
+    static const std::string_view codes[50] = {
+        "General",
+        "0",
+        "0.00",
+        "#,##0",
+        "#,##0.00",
+        "\"$\"#,##0_);\\(\"$\"#,##0\\)",
+        "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)",
+        "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)",
+        "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)",
+        "0%",
+        "0.00%",
+        "0.00E+00",
+        "# ?/?",
+        "# ?" "?/?" "?",
+        "mm-dd-yy",
+        "d-mmm-yy",
+        "d-mmm",
+        "mmm-yy",
+        "h:mm AM/PM",
+        "h:mm:ss AM/PM",
+        "h:mm",
+        "h:mm:ss",
+        "m/d/yy h:mm",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "General",
+        "#,##0 ;(#,##0)",
+        "#,##0 ;[Red](#,##0)",
+        "#,##0.00;(#,##0.00)",
+        "#,##0.00;[Red](#,##0.00)",
+        "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)",
+        "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)",
+        "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"?\?_);_(@_)",
+        "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"?\?_);_(@_)",
+        "mm:ss",
+        "[h]:mm:ss",
+        "mm:ss.0",
+        "##0.0E+0",
+        "@"};
+    return id >= 0 && id < 50 ? codes[id] : std::string_view("General");
+}
+
 NumberClass NumberFormatClassifier::builtin(int id) {
     if ((id >= 14 && id <= 17) || id == 22) return NumberClass::Date;
     if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberClass::TimeOnly;

@@ -71,7 +71,7 @@ std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::stri
     state.part = &part;
     auto src = zip.open(part);
     XmlReader xml(*src);
-    std::unordered_map<long long, NumberClass> custom;
+    std::unordered_map<long long, std::string> custom;
     std::vector<CellStyle> styles;
     std::vector<long long> fillIds;  // of each style
     std::vector<FillSpec> fills;
@@ -107,8 +107,9 @@ std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::stri
                 long long id;
                 if (xml.attribute("numFmtId", v) && parseInt(v, id) &&
                     xml.attribute("formatCode", v)) {
-                    custom[id] = NumberFormatClassifier::classify(v);
-                    state.charge(64);  // a node of the map
+                    // A code longer than any a spreadsheet program writes is cut short.
+                    custom[id] = std::string(v.substr(0, 1024));
+                    state.charge(64 + custom[id].size());  // a node of the map
                 }
             } else if (n == "cellXfs") {
                 inCellXfs = true;
@@ -118,16 +119,21 @@ std::vector<CellStyle> StylesReader::read(const ZipPackage& zip, const std::stri
                 long long id = 0;
                 if (xml.attribute("numFmtId", v) && parseInt(v, id)) {
                     auto it = custom.find(id);
-                    s.numberClass = it != custom.end()
-                                        ? it->second
-                                        : NumberFormatClassifier::builtin(
-                                              static_cast<int>(std::clamp(id, -1LL, 1000LL)));
+                    if (it != custom.end()) {
+                        s.numberClass = NumberFormatClassifier::classify(it->second);
+                        s.format = it->second;
+                    } else {
+                        const int builtin = static_cast<int>(std::clamp(id, -1LL, 1000LL));
+                        s.numberClass = NumberFormatClassifier::builtin(builtin);
+                        s.format = NumberFormatClassifier::builtinCode(builtin);
+                        s.regionalDate = builtin == 14 || builtin == 22;
+                    }
                 }
                 long long fillId = -1;
                 if (!(xml.attribute("fillId", v) && parseInt(v, fillId))) fillId = -1;
                 styles.push_back(s);
                 fillIds.push_back(fillId);
-                state.charge(2 * sizeof(CellStyle) + sizeof(long long));
+                state.charge(2 * sizeof(CellStyle) + sizeof(long long) + s.format.size());
                 if (styles.size() > 1000000) damaged(part, "too many cell styles");
             } else if (inXf && n == "protection") {
                 if (xml.attribute("locked", v)) styles.back().locked = isTrue(v);

@@ -185,6 +185,12 @@ NumberClass Workbook::numberClass(int s, int row, int column) const {
     return c ? styleOf(*c).numberClass : NumberClass::General;
 }
 
+const CellStyle& Workbook::cellStyle(int s, int row, int column) const {
+    static const CellStyle none;
+    const Cell* c = findCell(s, row, column);
+    return c ? styleOf(*c) : none;
+}
+
 bool Workbook::cellLocked(int s, int row, int column) const {
     const Cell* c = findCell(s, row, column);
     return c ? styleOf(*c).locked : true;

@@ -26,7 +26,12 @@ inline constexpr std::string_view kProtectedMessage =
 struct CellStyle {
     NumberClass numberClass = NumberClass::General;
     bool locked = true;
+    // The built-in format 14 or 22: the regional short date (and time), as the cell text
+    // writes it.
+    bool regionalDate = false;
     std::uint32_t fill = 0;
+    // The number format's code (a built-in format's own code, or the part's custom one).
+    std::string format = "General";
 };
 
 // What a cell holds, as the view and the payload see it.
@@ -98,6 +103,8 @@ class Workbook {
     std::string formulaText(int sheet, int row, int column) const;
     // How the cell's number format shows numbers.
     NumberClass numberClass(int sheet, int row, int column) const;
+    // The cell's style (the default style for an absent cell).
+    const CellStyle& cellStyle(int sheet, int row, int column) const;
     // True unless the cell's style marks it unlocked (an absent cell is locked).
     bool cellLocked(int sheet, int row, int column) const;
     // The colour the cell's fill paints, 0xAARRGGBB; 0 for no fill (and an absent cell).

@@ -1,5 +1,6 @@
 #include "serial/workbook/formula/TextFunctionFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,8 @@ struct Tok {
         AmPm,
         Elapsed,
         TextAt,
-        General
+        General,
+        Slash
     };
     Kind kind;
     std::string text;  // literal text, date code (lower case), exponent sign, AM/PM as written
@@ -137,6 +139,9 @@ std::vector<Tok> tokenize(std::string_view s) {
             }
         } else if (c == ',') {
             t.push_back({Tok::Comma, ","});
+            ++i;
+        } else if (c == '/') {
+            t.push_back({Tok::Slash, "/"});
             ++i;
         } else if (c == '%') {
             t.push_back({Tok::Percent, "%"});
@@ -291,17 +296,170 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
     return true;
 }
 
-std::string groupThousands(const std::string& digits) {
+std::string groupThousands(const std::string& digits, std::string_view group) {
     std::string out;
     int n = static_cast<int>(digits.size());
     for (int i = 0; i < n; ++i) {
         out += digits[i];
-        if ((n - 1 - i) % 3 == 0 && i != n - 1) out += ',';
+        if ((n - 1 - i) % 3 == 0 && i != n - 1) out += group;
     }
     return out;
 }
 
-std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign) {
+// A non-negative value with the given number of decimals, rounded as spreadsheet programs
+// round: its 15 significant digits, a tie away from zero (2.5 is 3, 1.005 is 1.01).
+std::string fixedHalfUp(double v, int decimals) {
+    if (!(v > 0) || !std::isfinite(v)) return numtext::fixed(0, decimals);
+    const std::string sci = numtext::scientific(v, 14);  // d.dddddddddddddde[+-]x
+    const std::size_t e = sci.find('e');
+    std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
+    int exponent = numtext::exponentOf(sci);
+    const int keep = exponent + 1 + decimals;  // digits at 10^-decimals and above
+    if (keep < 0) return numtext::fixed(0, decimals);
+    if (keep < static_cast<int>(digits.size())) {
+        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(keep));
+        if (up) {
+            int i = keep - 1;
+            while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+                digits[static_cast<std::size_t>(i--)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<std::size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++exponent;
+            }
+        }
+    }
+    // digits[0] stands at 10^exponent.
+    std::string intPart, fracPart;
+    for (int place = std::max(exponent, 0); place >= -decimals; --place) {
+        const int at = exponent - place;
+        const char d = at >= 0 && at < static_cast<int>(digits.size())
+                           ? digits[static_cast<std::size_t>(at)]
+                           : '0';
+        (place >= 0 ? intPart : fracPart) += d;
+    }
+    return decimals > 0 ? intPart + "." + fracPart : intPart;
+}
+
+// A number in general form with the decimal separator given.
+std::string generalText(double v, std::string_view decimal) {
+    std::string text = Coerce::numberToText(v);
+    const std::size_t dot = text.find('.');
+    if (dot != std::string::npos) text.replace(dot, 1, decimal);
+    return text;
+}
+
+// Placeholders of a part of a fraction written out: '0' pads with zeros, '?' with spaces,
+// '#' not at all; left pads the start (a numerator), else the end (a denominator).
+std::string padPart(std::string digits, const std::vector<char>& kinds, bool left) {
+    if (digits.size() >= kinds.size()) return digits;
+    std::string pad;
+    const std::size_t missing = kinds.size() - digits.size();
+    for (std::size_t i = 0; i < missing; ++i) {
+        const char k = left ? kinds[i] : kinds[digits.size() + i];
+        if (k == '0') pad += left ? '0' : ' ';
+        if (k == '?') pad += ' ';
+    }
+    return left ? pad + digits : digits + pad;
+}
+
+// A section with a "/" between digit placeholders: the number as a fraction (# ?/?, ?/8),
+// with a whole part when placeholders stand before the numerator.
+std::string formatFraction(double v, const std::vector<Tok>& t, std::size_t slash,
+                           bool negativeSign, const FormatSymbols& symbols) {
+    std::size_t numStart = slash;
+    while (numStart > 0 && t[numStart - 1].kind == Tok::Digit) --numStart;
+    std::vector<char> numKinds, denKinds, wholeKinds;
+    for (std::size_t i = numStart; i < slash; ++i) numKinds.push_back(t[i].text[0]);
+    std::size_t denEnd = slash + 1;
+    while (denEnd < t.size() && t[denEnd].kind == Tok::Digit)
+        denKinds.push_back(t[denEnd++].text[0]);
+    long long fixedDen = 0;
+    std::string afterFixed;
+    if (denKinds.empty() && denEnd < t.size() && t[denEnd].kind == Tok::Literal) {
+        const std::string& lit = t[denEnd].text;
+        std::size_t n = 0;
+        while (n < lit.size() && n < 9 && lit[n] >= '0' && lit[n] <= '9') ++n;
+        if (n > 0) fixedDen = std::atoll(lit.substr(0, n).c_str());
+        afterFixed = lit.substr(n);
+    }
+    std::size_t wholeSlot = t.size();
+    for (std::size_t i = 0; i < numStart; ++i)
+        if (t[i].kind == Tok::Digit) {
+            if (wholeSlot == t.size()) wholeSlot = i;
+            wholeKinds.push_back(t[i].text[0]);
+        }
+    const bool hasWhole = wholeSlot != t.size();
+    double whole = hasWhole ? std::floor(v) : 0;
+    const double frac = v - whole;
+    long long num = 0, den = 1;
+    if (fixedDen > 0) {
+        den = fixedDen;
+        num = static_cast<long long>(std::llround(frac * static_cast<double>(den)));
+    } else {
+        const int places = std::clamp(static_cast<int>(denKinds.size()), 1, 4);
+        long long maxDen = 1;
+        for (int i = 0; i < places; ++i) maxDen *= 10;
+        double best = 2;
+        for (long long d = 1; d < maxDen; ++d) {
+            const long long n = std::llround(frac * static_cast<double>(d));
+            const double err = std::fabs(frac - static_cast<double>(n) / static_cast<double>(d));
+            if (err < best - 1e-12) {
+                best = err;
+                num = n;
+                den = d;
+            }
+        }
+    }
+    if (hasWhole && num == den && num != 0) {
+        whole += 1;
+        num = 0;
+    }
+    const bool showWhole = !hasWhole ? false : (whole != 0 || num == 0);
+    std::string out = negativeSign && (whole != 0 || num != 0) ? "-" : "";
+    std::string wholeText;
+    if (showWhole)
+        wholeText = numtext::fixed(whole, 0);
+    else if (hasWhole)
+        wholeText = padPart("", wholeKinds, true);
+    (void)symbols;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const Tok& k = t[i];
+        const bool inFraction = i >= numStart && i < (fixedDen > 0 ? denEnd + 1 : denEnd);
+        if (num == 0 && hasWhole && (inFraction || (i > wholeSlot && i < numStart))) {
+            // No fraction to show: spaces hold its place so that whole numbers line up.
+            std::string shown = k.kind == Tok::Literal && fixedDen > 0 && i == denEnd
+                                    ? t[i].text.substr(0, t[i].text.size() - afterFixed.size())
+                                : k.kind == Tok::Digit ? " "
+                                                       : k.text;
+            out += std::string(Utf8::length(shown), ' ');
+            if (fixedDen > 0 && i == denEnd) out += afterFixed;
+            continue;
+        }
+        if (k.kind == Tok::Digit) {
+            if (i == wholeSlot) out += wholeText;
+            if (i == numStart) out += padPart(std::to_string(num), numKinds, true);
+            if (i == slash + 1) out += padPart(std::to_string(den), denKinds, false);
+        } else if (k.kind == Tok::Slash) {
+            out += '/';
+        } else if (k.kind == Tok::Literal) {
+            if (fixedDen > 0 && i == denEnd)
+                out += std::to_string(den) + afterFixed;
+            else
+                out += k.text;
+        } else if (k.kind == Tok::Percent) {
+            out += '%';
+        } else if (k.kind != Tok::Comma && k.kind != Tok::Point) {
+            out += k.text;
+        }
+    }
+    return out;
+}
+
+std::string writeNumber(double v, const std::vector<Tok>& t, bool negativeSign,
+                        const FormatSymbols& symbols) {
     // Where the parts of the number lie.
     int integerDigits = 0, integerZeros = 0, fractionDigits = 0, exponentDigits = 0;
     bool point = false, grouping = false, exponent = false;
@@ -344,26 +502,39 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
     }
     if (!anyDigit) {
         std::string out = negativeSign ? "-" : "";
-        for (const Tok& k : t) out += k.kind == Tok::General ? Coerce::numberToText(v) : k.text;
+        for (const Tok& k : t)
+            out += k.kind == Tok::General ? generalText(v, symbols.decimal) : k.text;
         return out;
     }
     (void)lastDigitIndex;
     v *= std::pow(100.0, percents);
     v /= std::pow(1000.0, scaling);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i].kind == Tok::Slash && i > 0 && t[i - 1].kind == Tok::Digit && !exponent)
+            return formatFraction(v, t, i, negativeSign, symbols);
     int exp10 = 0;
     if (exponent && v != 0) {
         int shift = std::max(1, integerDigits);
         exp10 = static_cast<int>(std::floor(std::log10(v))) - (shift - 1);
+        // With optional digits before the point (##0.0E+0) the exponent is a multiple of
+        // their count, as in engineering notation.
+        if (integerDigits > 1 && integerZeros < integerDigits) {
+            const int first = static_cast<int>(std::floor(std::log10(v)));
+            exp10 = static_cast<int>(std::floor(static_cast<double>(first) / integerDigits)) *
+                    integerDigits;
+        }
         v /= std::pow(10.0, exp10);
         // Rounding may carry into another digit.
-        if (numtext::parse(numtext::fixed(v, fractionDigits)) >= std::pow(10.0, shift)) {
-            v /= 10;
-            ++exp10;
+        const bool engineering = integerDigits > 1 && integerZeros < integerDigits;
+        if (numtext::parse(fixedHalfUp(v, fractionDigits)) >= std::pow(10.0, shift)) {
+            const int step = engineering ? integerDigits : 1;
+            v /= std::pow(10.0, step);
+            exp10 += step;
         }
     }
     double cleaned = numtext::parse(numtext::general(v, 15));
     if (cleaned >= 1e300) return "#";
-    std::string fixed = numtext::fixed(cleaned, fractionDigits);
+    std::string fixed = fixedHalfUp(cleaned, fractionDigits);
     std::size_t dot = fixed.find('.');
     std::string intPart = fixed.substr(0, dot);
     std::string fracPart = dot == std::string::npos ? "" : fixed.substr(dot + 1);
@@ -373,7 +544,7 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
     bool allZero = intPart.find_first_not_of('0') == std::string::npos &&
                    fracPart.find_first_not_of('0') == std::string::npos;
     std::string out = (negativeSign && !allZero) ? "-" : "";
-    if (grouping) intPart = groupThousands(intPart);
+    if (grouping) intPart = groupThousands(intPart, symbols.group);
 
     // Integer placeholders take digits from the right; the first one takes all that remain.
     std::vector<std::string> integerSlots(static_cast<std::size_t>(integerDigits));
@@ -442,7 +613,7 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
                 break;
             case Tok::Point:
                 if (!afterExponent) afterPoint = true;
-                out += '.';
+                out += symbols.decimal;
                 break;
             case Tok::Comma:
                 break;
@@ -458,7 +629,7 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
                     out += '+';
                 break;
             case Tok::General:
-                out += Coerce::numberToText(cleaned);
+                out += generalText(cleaned, symbols.decimal);
                 break;
             default:
                 out += k.text;
@@ -468,47 +639,195 @@ std::string formatNumber(double v, const std::vector<Tok>& t, bool negativeSign)
     return out;
 }
 
+// A condition of a section ([>=100], [<0], [=1]).
+struct Condition {
+    std::string op;
+    double value = 0;
+};
+
+bool sectionCondition(std::string_view section, Condition& c) {
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (section[i] == '"') {
+            const std::size_t end = section.find('"', i + 1);
+            if (end == std::string_view::npos) return false;
+            i = end;
+        } else if (section[i] == '\\') {
+            ++i;
+        } else if (section[i] == '[') {
+            const std::size_t end = section.find(']', i);
+            if (end == std::string_view::npos) return false;
+            std::string_view inside = section.substr(i + 1, end - i - 1);
+            std::size_t n = 0;
+            while (n < inside.size() && n < 2 &&
+                   (inside[n] == '<' || inside[n] == '>' || inside[n] == '='))
+                ++n;
+            if (n > 0) {
+                c.op = std::string(inside.substr(0, n));
+                double d = 0;
+                if (!Coerce::parseNumber(std::string(inside.substr(n)), d)) return false;
+                c.value = d;
+                return true;
+            }
+            i = end;
+        }
+    }
+    return false;
+}
+
+bool matches(const Condition& c, double v) {
+    if (c.op == "<") return v < c.value;
+    if (c.op == "<=" || c.op == "=<") return v <= c.value;
+    if (c.op == ">") return v > c.value;
+    if (c.op == ">=" || c.op == "=>") return v >= c.value;
+    if (c.op == "<>") return v != c.value;
+    return v == c.value;
+}
+
+// The colour a section names: [Red] and the other seven names, or [ColorN] of the standard
+// palette; 0 for none.
+std::uint32_t sectionColor(std::string_view section) {
+    static const std::pair<const char*, std::uint32_t> names[] = {
+        {"black", 0xFF000000}, {"blue", 0xFF0000FF},    {"cyan", 0xFF00FFFF},
+        {"green", 0xFF00FF00}, {"magenta", 0xFFFF00FF}, {"red", 0xFFFF0000},
+        {"white", 0xFFFFFFFF}, {"yellow", 0xFFFFFF00}};
+    // The first 56 colours of the standard palette, which [Color1]..[Color56] name.
+    static const std::uint32_t palette[56] = {
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+        0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+        0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+        0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+        0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+        0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        if (section[i] == '"') {
+            const std::size_t end = section.find('"', i + 1);
+            if (end == std::string_view::npos) return 0;
+            i = end;
+        } else if (section[i] == '\\') {
+            ++i;
+        } else if (section[i] == '[') {
+            const std::size_t end = section.find(']', i);
+            if (end == std::string_view::npos) return 0;
+            std::string low;
+            for (char x : section.substr(i + 1, end - i - 1)) low += lowerAscii(x);
+            for (const auto& [name, argb] : names)
+                if (low == name) return argb;
+            if (low.size() > 5 && low.compare(0, 5, "color") == 0) {
+                const int n = std::atoi(low.c_str() + 5);
+                if (n >= 1 && n <= 56) return 0xFF000000u | palette[n - 1];
+            }
+            i = end;
+        }
+    }
+    return 0;
+}
+
+// The section that writes v, and whether it writes v's minus sign; false when no section
+// does (conditions that leave v out).
+bool chooseSection(const std::vector<std::string_view>& parts, double v, std::string_view& section,
+                   bool& negativeSign) {
+    Condition c0, c1;
+    const bool has0 = sectionCondition(parts[0], c0);
+    const bool has1 = parts.size() >= 2 && sectionCondition(parts[1], c1);
+    if (has0 || has1) {
+        // A section whose condition takes only negative numbers writes its own sign.
+        auto ownSign = [](const Condition& c) {
+            return (c.op == "<" && c.value <= 0) || ((c.op == "<=" || c.op == "=<") && c.value < 0);
+        };
+        if (has0 && matches(c0, v)) {
+            section = parts[0];
+            negativeSign = v < 0 && !ownSign(c0);
+        } else if (has1 && matches(c1, v)) {
+            section = parts[1];
+            negativeSign = v < 0 && !ownSign(c1);
+        } else if (parts.size() >= 2 && !has1) {
+            section = parts[1];
+            negativeSign = v < 0;
+        } else if (parts.size() >= 3) {
+            section = parts[2];
+            negativeSign = v < 0;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    section = parts[0];
+    negativeSign = v < 0;
+    if (v < 0 && parts.size() >= 2 && !parts[1].empty()) {
+        section = parts[1];
+        negativeSign = false;
+    } else if (v == 0 && parts.size() >= 3) {
+        section = parts[2];
+    }
+    return true;
+}
+
 }  // namespace
 
+FormattedValue TextFunctionFormat::formatNumber(double d, std::string_view code, bool date1904,
+                                                const FormatSymbols& symbols) {
+    FormattedValue out;
+    if (code.empty()) return out;
+    const std::vector<std::string_view> parts = sections(code);
+    std::string_view section;
+    bool negativeSign = false;
+    if (!std::isfinite(d) || !chooseSection(parts, d, section, negativeSign)) {
+        out.valid = false;
+        return out;
+    }
+    out.color = sectionColor(section);
+    std::vector<Tok> tokens = tokenize(section);
+    // "General", or a text format (@) that a number passes through in general form.
+    out.general =
+        tokens.size() == 1 && (tokens[0].kind == Tok::General || tokens[0].kind == Tok::TextAt);
+    if (isDateSection(tokens)) {
+        if (d < 0 && negativeSign) {
+            out.valid = false;
+            return out;
+        }
+        out.valid = formatDate(std::fabs(d), tokens, date1904, out.text);
+        if (!out.valid) out.text.clear();
+        return out;
+    }
+    out.text = writeNumber(std::fabs(d), tokens, negativeSign, symbols);
+    return out;
+}
+
+FormattedValue TextFunctionFormat::formatText(std::string_view text, std::string_view code) {
+    FormattedValue out;
+    const std::vector<std::string_view> parts = sections(code);
+    std::string_view section;
+    if (parts.size() >= 4)
+        section = parts[3];
+    else if (parts[0].find('@') != std::string_view::npos)
+        section = parts[0];
+    else {
+        out.text = std::string(text);
+        return out;
+    }
+    out.color = sectionColor(section);
+    for (const Tok& k : tokenize(section)) {
+        if (k.kind == Tok::TextAt)
+            out.text += text;
+        else if (k.kind != Tok::General)
+            out.text += k.text;
+    }
+    return out;
+}
+
 Value TextFunctionFormat::format(const Value& v, std::string_view code, bool date1904) {
-    std::vector<std::string_view> parts = sections(code);
     double d = 0;
     ErrorValue err;
     if (v.type == Value::Type::Error) return v;
     bool isText = v.type == Value::Type::Text && !Coerce::parseNumber(v.text, d);
     if (v.type == Value::Type::Boolean) return Value::ofText(v.boolean ? "TRUE" : "FALSE");
-    if (isText) {
-        std::string_view section;
-        if (parts.size() >= 4)
-            section = parts[3];
-        else if (parts[0].find('@') != std::string_view::npos)
-            section = parts[0];
-        else
-            return v;
-        std::string out;
-        for (const Tok& k : tokenize(section)) out += k.kind == Tok::TextAt ? v.text : k.text;
-        return Value::ofText(out);
-    }
+    if (isText) return Value::ofText(formatText(v.text, code).text);
     if (v.type != Value::Type::Text && !Coerce::toNumber(v, d, err)) return Value::ofError(err);
-    std::string_view section = parts[0];
-    bool negativeSign = d < 0;
-    if (d < 0 && parts.size() >= 2 && !parts[1].empty()) {
-        section = parts[1];
-        negativeSign = false;
-        d = -d;
-    } else if (d == 0 && parts.size() >= 3) {
-        section = parts[2];
-    }
     if (code.empty()) return Value::ofText("");
-    std::vector<Tok> tokens = tokenize(section);
-    std::string out;
-    if (isDateSection(tokens)) {
-        if (negativeSign || !formatDate(d, tokens, date1904, out))
-            return Value::ofError(ErrorValue::Value);
-        return Value::ofText(out);
-    }
-    if (negativeSign) d = -d;
-    return Value::ofText(formatNumber(d, tokens, negativeSign));
+    FormattedValue f = formatNumber(d, code, date1904, FormatSymbols());
+    if (!f.valid) return Value::ofError(ErrorValue::Value);
+    return Value::ofText(f.text);
 }
 
 }  // namespace vantrel::workbook::formula

@@ -15,11 +15,11 @@
 #include "common/Error.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/LocaleSettings.h"
-#include "controls/spreadsheet/NumberFit.h"
 #include "controls/spreadsheet/SheetItemDelegate.h"
 #include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetModel.h"
 #include "controls/spreadsheet/SpreadsheetView.h"
+#include "serial/workbook/NumberFit.h"
 #include "serial/workbook/Workbook.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/Regional.h"
@@ -31,6 +31,7 @@ using namespace vantrel::spreadsheet;
 using vantrel::test::numberCell;
 using vantrel::test::row;
 using vantrel::test::textCell;
+using vantrel::workbook::NumberFit;
 
 namespace {
 
@@ -173,9 +174,9 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
         bool ok = false;
         const double read = QString(shown).replace(',', '.').toDouble(&ok);
         EXPECT_TRUE(ok) << shown.toStdString();
-        EXPECT_NEAR(read / value, 1.0, 0.05) << shown.toStdString();
+        EXPECT_NEAR(read / value, 1.0, 0.1) << shown.toStdString();
     }
-    EXPECT_TRUE(a1.endsWith("E11")) << a1.toStdString();
+    EXPECT_TRUE(a1.endsWith("E+11")) << a1.toStdString();
     for (const QString& shown : {a1, b1, c1, d1})
         EXPECT_LE(metrics.horizontalAdvance(shown), inside) << shown.toStdString();
     // A date that does not fit is "#" across the cell; a text keeps all its characters (the
@@ -236,26 +237,28 @@ TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
     };
     const Case cases[] = {
         {110169519684.0, "110169519684", 12, "110169519684"},
-        {110169519684.0, "110169519684", 11, "1,101695E11"},
-        {110169519684.0, "110169519684", 9, "1,1017E11"},
-        {110169519684.0, "110169519684", 5, "1E11"},
+        {110169519684.0, "110169519684", 11, "1,1017E+11"},
+        {110169519684.0, "110169519684", 9, "1,102E+11"},
+        {110169519684.0, "110169519684", 5, "1E+11"},
         {110169519684.0, "110169519684", 3, "###"},
-        {8690123456789012.0, "8,69012345678901E15", 18, "8,690123456789E15"},
-        {8690123456789012.0, "8,69012345678901E15", 9, "8,6901E15"},
-        {-8690123456789012.0, "-8,69012345678901E15", 9, "-8,69E15"},
+        {8690123456789012.0, "8,69012345678901E15", 18, "8,690123456789E+15"},
+        {8690123456789012.0, "8,69012345678901E15", 9, "8,69E+15"},
+        {-8690123456789012.0, "-8,69012345678901E15", 10, "-8,69E+15"},
         {1234.5678, "1234,5678", 7, "1234,57"},
         {1234.5678, "1234,5678", 6, "1234,6"},
         {1234.5678, "1234,5678", 4, "1235"},
-        {1234.5678, "1234,5678", 3, "1E3"},
+        {1234.5678, "1234,5678", 3, "###"},
         {1234.5678, "1234,5678", 2, "##"},
         {999999.96, "999999,96", 8, "1000000"},
         {2.5, "2,5", 1, "3"},
         {-2.5, "-2,5", 2, "-3"},
         {-0.000123456, "-0,000123456", 8, "-0,00012"},
         {0.000123456, "0,000123456", 6, "0,0001"},
-        {0.000123456, "0,000123456", 5, "1E-4"},
+        {0.000123456, "0,000123456", 5, "1E-04"},
         {0.00005, "5E-5", 4, "5E-5"},
+        {0.00005, "0,00005", 5, "5E-05"},
         {0.00005, "5E-5", 3, "###"},
+        {1442162136754760.0, "1,44216213675476E15", 11, "1,44216E+15"},
         {0, "0", 1, "0"},
         {0, "0", 0, ""},
     };

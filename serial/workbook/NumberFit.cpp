@@ -1,4 +1,4 @@
-#include "controls/spreadsheet/NumberFit.h"
+#include "serial/workbook/NumberFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "common/NumberText.h"
 
-namespace vantrel::spreadsheet {
+namespace vantrel::workbook {
 namespace {
 
 // A non-negative value as decimal digits: digits[0].digits[1...] times 10^exponent, without
@@ -87,8 +87,11 @@ std::string NumberFit::scientific(double value, int digits, std::string_view sep
         out += sep;
         out.append(d.digits, 1);
     }
-    out += 'E';
-    out += std::to_string(d.exponent);
+    // As a cell in general form shortens it: a signed exponent of two digits at least.
+    out += d.exponent < 0 ? "E-" : "E+";
+    const std::string exponent = std::to_string(std::abs(d.exponent));
+    if (exponent.size() < 2) out += '0';
+    out += exponent;
     return out;
 }
 
@@ -125,4 +128,4 @@ std::string NumberFit::general(double value, std::string_view shown, int width,
     return hashes(width, measure);
 }
 
-}  // namespace vantrel::spreadsheet
+}  // namespace vantrel::workbook

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "serial/workbook/CellDisplay.h"
+#include "serial/workbook/Workbook.h"
+#include "tests/support/Regional.h"
+#include "tests/support/Xlsx.h"
+
+using vantrel::RegionalSettings;
+using vantrel::workbook::CellDisplay;
+using vantrel::workbook::DisplayedText;
+using vantrel::workbook::Workbook;
+namespace test = vantrel::test;
+
+namespace {
+
+// A cell's value, its number format (a code, or a built-in format's id when code is null),
+// the regional settings (C: "." and ","; ro: "," and ".") and what the view shows.
+struct Case {
+    const char* code;
+    int builtin;
+    double value;
+    const char* text;  // a text cell instead of a number when set
+    bool ro;
+    const char* shown;
+    DisplayedText::Fit fit;
+    std::uint32_t color = 0;
+};
+
+using Fit = DisplayedText::Fit;
+constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+
+// One row per case in column A, each with a style of its own.
+Workbook bookOf(const std::vector<Case>& cases) {
+    std::string numFmts, xfs = "<xf numFmtId=\"0\"/>", rows;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int id = c.code ? 164 + static_cast<int>(i) : c.builtin;
+        if (c.code)
+            numFmts += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" +
+                       test::xmlEscape(c.code) + "\"/>";
+        xfs += "<xf numFmtId=\"" + std::to_string(id) + "\"/>";
+        const std::string ref = "A" + std::to_string(i + 1);
+        const int style = static_cast<int>(i) + 1;
+        rows += test::row(
+            static_cast<int>(i) + 1,
+            {c.text ? test::textCell(ref, c.text, style) : test::numberCell(ref, c.value, style)});
+    }
+    const std::string bytes =
+        test::XlsxBuilder()
+            .sheet("Sheet1", "<sheetData>" + rows + "</sheetData>")
+            .styles("<numFmts>" + numFmts + "</numFmts><cellXfs>" + xfs + "</cellXfs>")
+            .bytes();
+    return Workbook::loadFromMemory(bytes);
+}
+
+}  // namespace
+
+TEST(CellDisplay, NumbersAsTheirFormatWritesThem) {
+    const std::vector<Case> cases = {
+        // Thousands, decimals and the regional separators.
+        {"#,##0.00", 0, 4996.9, nullptr, true, "4.996,90", Fit::Formatted},
+        {"#,##0.00", 0, 33829, nullptr, true, "33.829,00", Fit::Formatted},
+        {"#,##0.00", 0, 1234567.891, nullptr, false, "1,234,567.89", Fit::Formatted},
+        {"#,##0.00", 0, -1234.5, nullptr, false, "-1,234.50", Fit::Formatted},
+        {"0.000", 0, 2.0005, nullptr, true, "2,001", Fit::Formatted},
+        {"000", 0, 7, nullptr, false, "007", Fit::Formatted},
+        {"#.##", 0, 0.5, nullptr, false, ".5", Fit::Formatted},
+        {"0.0?", 0, 1.5, nullptr, false, "1.5 ", Fit::Formatted},
+        // Scaling by thousands, percent, scientific.
+        {"#,##0,", 0, 1234567, nullptr, false, "1,235", Fit::Formatted},
+        {"0.0,,\"M\"", 0, 1234567, nullptr, false, "1.2M", Fit::Formatted},
+        {"0%", 0, 0.256, nullptr, false, "26%", Fit::Formatted},
+        {"0.00%", 0, 0.0123, nullptr, true, "1,23%", Fit::Formatted},
+        {"0.00E+00", 0, 12345, nullptr, true, "1,23E+04", Fit::Formatted},
+        {"0.00E+00", 0, 0.00012, nullptr, false, "1.20E-04", Fit::Formatted},
+        {"##0.0E+0", 0, 12345, nullptr, false, "12.3E+3", Fit::Formatted},
+        // Fractions.
+        {"# ?/?", 0, 1.5, nullptr, false, "1 1/2", Fit::Formatted},
+        {"# ?/?", 0, 5, nullptr, false, "5    ", Fit::Formatted},
+        {"# ?"
+         "?/?"
+         "?",
+         0, 3.14159, nullptr, false, "3 14/99", Fit::Formatted},
+        {"?/?", 0, 1.5, nullptr, false, "3/2", Fit::Formatted},
+        {"# ?/8", 0, 2.375, nullptr, false, "2 3/8", Fit::Formatted},
+        // Literals and escapes, the text section.
+        {"\"Total: \"0", 0, 5, nullptr, false, "Total: 5", Fit::Formatted},
+        {"0\" kg\"", 0, 12, nullptr, true, "12 kg", Fit::Formatted},
+        {"\\$0.00", 0, 3, nullptr, false, "$3.00", Fit::Formatted},
+        {"0_);\\(0\\)", 0, -4, nullptr, false, "(4)", Fit::Formatted},
+        {"0;0;0;\"<\"@\">\"", 0, 0, "abc", false, "<abc>", Fit::Text},
+        {"@", 0, 0, "abc", false, "abc", Fit::Text},
+        // Colours and conditions.
+        {"0;[Red]-0", 0, -5, nullptr, false, "-5", Fit::Formatted, kRed},
+        {"[Blue]0.0", 0, 5, nullptr, true, "5,0", Fit::Formatted, kBlue},
+        {"[>=100]\"big\";[<0]\"neg\";\"small\"", 0, 150, nullptr, false, "big", Fit::Formatted},
+        {"[>=100]\"big\";[<0]\"neg\";\"small\"", 0, -3, nullptr, false, "neg", Fit::Formatted},
+        {"[>=100]\"big\";[<0]\"neg\";\"small\"", 0, 5, nullptr, false, "small", Fit::Formatted},
+        {"[Red][<=99]0;[Blue]\"many\"", 0, 150, nullptr, false, "many", Fit::Formatted, kBlue},
+        {"[>100]0", 0, 5, nullptr, false, "", Fit::Invalid},
+        // Currency and locale tags.
+        {"[$\xE2\x82\xAC-407] #,##0.00", 0, 1234.5, nullptr, true, "\xE2\x82\xAC 1.234,50",
+         Fit::Formatted},
+        {"#,##0.00 [$RON]", 0, 1234.5, nullptr, true, "1.234,50 RON", Fit::Formatted},
+        {"[$-409]d-mmm-yy", 0, 45306, nullptr, false, "15-Jan-24", Fit::Formatted},
+        // The file's own dates and times, elapsed times.
+        {"mm/dd/yyyy", 0, 45306, nullptr, true, "01/15/2024", Fit::Formatted},
+        {"dddd, mmmm d, yyyy", 0, 45306, nullptr, false, "Monday, January 15, 2024",
+         Fit::Formatted},
+        {"yyyy-mm-dd hh:mm:ss", 0, 45306.5, nullptr, false, "2024-01-15 12:00:00", Fit::Formatted},
+        {"[h]:mm", 0, 1.5, nullptr, false, "36:00", Fit::Formatted},
+        {"[mm]:ss", 0, 0.0625, nullptr, false, "90:00", Fit::Formatted},
+        {"dd.mm.yyyy", 0, -1, nullptr, false, "", Fit::Invalid},
+        // Built-in formats.
+        {nullptr, 0, 4996.9, nullptr, true, "4996,9", Fit::General},
+        {nullptr, 0, 1442162136754760.0, nullptr, true, "1,44216213675476E15", Fit::General},
+        {nullptr, 1, 2.5, nullptr, false, "3", Fit::Formatted},
+        {nullptr, 2, 4996.9, nullptr, true, "4996,90", Fit::Formatted},
+        {nullptr, 3, 1234.5, nullptr, false, "1,235", Fit::Formatted},
+        {nullptr, 4, 1234.5, nullptr, true, "1.234,50", Fit::Formatted},
+        {nullptr, 6, -12, nullptr, false, "($12)", Fit::Formatted, kRed},
+        {nullptr, 10, 0.123, nullptr, false, "12.30%", Fit::Formatted},
+        {nullptr, 11, 12345, nullptr, false, "1.23E+04", Fit::Formatted},
+        {nullptr, 12, 0.75, nullptr, false, " 3/4", Fit::Formatted},
+        {nullptr, 14, 45306, nullptr, true, "15.01.2024", Fit::Formatted},
+        {nullptr, 15, 45306, nullptr, false, "15-Jan-24", Fit::Formatted},
+        {nullptr, 18, 0.75, nullptr, false, "6:00 PM", Fit::Formatted},
+        {nullptr, 20, 0.5, nullptr, false, "12:00", Fit::Formatted},
+        {nullptr, 22, 45306.5, nullptr, true, "15.01.2024 12:00:00", Fit::Formatted},
+        {nullptr, 37, -1234, nullptr, false, "(1,234)", Fit::Formatted},
+        {nullptr, 43, 1234.5, nullptr, false, " 1,234.50 ", Fit::Formatted},
+        {nullptr, 46, 1.25, nullptr, false, "30:00:00", Fit::Formatted},
+        {nullptr, 48, 12345, nullptr, false, "12.3E+3", Fit::Formatted},
+        {nullptr, 49, 5, nullptr, false, "5", Fit::General},
+    };
+    const Workbook book = bookOf(cases);
+    const RegionalSettings c, ro = test::romanian();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        const DisplayedText shown = CellDisplay::of(book, 0, static_cast<int>(i), 0, k.ro ? ro : c);
+        const std::string what =
+            (k.code ? std::string(k.code) : "#" + std::to_string(k.builtin)) +
+            (k.text ? std::string(" text ") + k.text : " " + std::to_string(k.value));
+        if (shown.fit != Fit::Invalid) {
+            EXPECT_EQ(shown.text, k.shown) << what;
+        }
+        EXPECT_EQ(static_cast<int>(shown.fit), static_cast<int>(k.fit)) << what;
+        EXPECT_EQ(shown.color, k.color) << what;
+    }
+}
+
+TEST(CellDisplay, FittedTextGivesWayAsItsKindDoes) {
+    // One unit per character.
+    const vantrel::workbook::NumberFit::Measure chars = [](std::string_view t) {
+        return static_cast<int>(t.size());
+    };
+    DisplayedText formatted{"33.829,00", Fit::Formatted, 33829, 0};
+    EXPECT_EQ(CellDisplay::fitted(formatted, 9, chars, ","), "33.829,00");
+    EXPECT_EQ(CellDisplay::fitted(formatted, 6, chars, ","), "######");
+    DisplayedText general{"1,44216213675476E15", Fit::General, 1442162136754760.0, 0};
+    EXPECT_EQ(CellDisplay::fitted(general, 11, chars, ","), "1,44216E+15");
+    DisplayedText invalid{"", Fit::Invalid, -1, 0};
+    EXPECT_EQ(CellDisplay::fitted(invalid, 20, chars, ","), std::string(20, '#'));
+    DisplayedText text{"a long text", Fit::Text, 0, 0};
+    EXPECT_EQ(CellDisplay::fitted(text, 3, chars, ","), "a long text");
+}
+
+TEST(CellDisplay, CellTextStaysAsItWas) {
+    // What the import sends does not follow the format.
+    const std::vector<Case> cases = {
+        {"#,##0.00", 0, 4996.9, nullptr, true, "4996,9", Fit::Formatted},
+        {"mm/dd/yyyy", 0, 45306, nullptr, true, "15.01.2024", Fit::Formatted},
+        {"h:mm", 0, 0.5, nullptr, true, "12:00:00", Fit::Formatted},
+    };
+    const Workbook book = bookOf(cases);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(book.cellText(0, static_cast<int>(i), 0, test::romanian()), cases[i].shown);
+}
