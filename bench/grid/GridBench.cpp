@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -110,7 +111,7 @@ const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runBench(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool python = !(argc > 3 && std::string(argv[3]) == "--no-python");
@@ -498,4 +499,15 @@ int main(int argc, char** argv) {
     std::printf("accessibility: %s\n",
                 QAccessible::isActive() ? "active (a client listens)" : "off");
     return 0;
+}
+
+// A failure ends the run with its message and returns from main, so that the server is stopped
+// as at any end (and its guard stops it on any other: a signal, an abort).
+int main(int argc, char** argv) {
+    try {
+        return runBench(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "grid_bench: %s\n", e.what());
+        return 1;
+    }
 }

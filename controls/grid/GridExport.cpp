@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 #include <xlsxwriter/third_party/zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,8 +77,32 @@ std::string xlsxError(const std::string& path, lxw_error e) {
 
 }  // namespace
 
+std::string xlsxSheetName(std::string_view text) {
+    // A workbook counts a name's length in UTF-16 units; 31 at most, 7 kept for " (2048)".
+    constexpr int kRoom = 31 - 7;
+    std::string out;
+    int units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const int need = len == 4 ? 2 : 1;
+        if (units + need > kRoom || i + len > text.size()) break;
+        std::string_view ch = text.substr(i, len);
+        if (len == 1 && (std::string_view("[]:*?/\\").find(ch[0]) != std::string_view::npos ||
+                         static_cast<unsigned char>(ch[0]) < 0x20))
+            ch = "_";
+        out += ch;
+        units += need;
+        i += len;
+    }
+    // Nor may it begin or end with an apostrophe.
+    if (!out.empty() && out.front() == '\'') out.front() = '_';
+    if (!out.empty() && out.back() == '\'') out.back() = '_';
+    return out;
+}
+
 bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
-                const std::string& path, const ExportProgress& progress) {
+                const std::string& path, const ExportProgress& progress, const XlsxSheets& sheets) {
     // libxlsxwriter writes numbers, widths and margins with printf.
     const platform::CNumericScope numbers;
     platform::FileBeside file(path);
@@ -87,8 +112,9 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
     Workbook book;
     book.wb = workbook_new_opt(file.path().c_str(), &options);
     if (!book.wb) throw Error("Cannot write " + path);
-    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
     const RegionalSettings& rs = rows.regionalSettings();
+    const int perSheet = std::clamp(sheets.rowsPerSheet, 1, kXlsxSheetRows);
+    const std::string sheetName = xlsxSheetName(sheets.name);
 
     lxw_format* bold = workbook_add_format(book.wb);
     format_set_bold(bold);
@@ -124,20 +150,38 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
         }
         if (o.kind == CellKind::Currency) o.number = money;
         out.push_back(o);
-        const auto col = static_cast<lxw_col_t>(c);
-        worksheet_set_column(ws, col, col, columns[c].width, nullptr);
     }
 
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), columns[c].caption.c_str(), bold);
-    worksheet_freeze_panes(ws, 1, 0);
+    // A sheet with the header row and the columns' widths; the first one even without rows.
+    lxw_worksheet* ws = nullptr;
+    int sheetCount = 0;
+    auto addSheet = [&] {
+        ++sheetCount;
+        std::string name = sheetName;
+        if (!name.empty() && sheetCount > 1) name += " (" + std::to_string(sheetCount) + ")";
+        ws = workbook_add_worksheet(book.wb, name.empty() ? nullptr : name.c_str());
+        if (!ws) throw Error(xlsxError(path, LXW_ERROR_PARAMETER_VALIDATION));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            worksheet_set_column(ws, col, col, columns[c].width, nullptr);
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), columns[c].caption.c_str(),
+                                   bold);
+        worksheet_freeze_panes(ws, 1, 0);
+    };
+    addSheet();
 
     const int total = rows.rowCount();
     std::string shown;
-    for (int p = 0; p < total; ++p) {
+    for (int p = 0, inSheet = 0; p < total; ++p, ++inSheet) {
         if (progress && p % kProgressEvery == 0 && !progress(p, total)) return false;
+        if (inSheet == perSheet) {
+            addSheet();
+            inSheet = 0;
+        }
         const int row = rows.rowAt(p);
-        const auto xr = static_cast<lxw_row_t>(p + 1);
+        const auto xr = static_cast<lxw_row_t>(inSheet + 1);
         for (std::size_t c = 0; c < out.size(); ++c) {
             const Out& o = out[c];
             if (o.field < 0 || r.isNull(row, o.field)) continue;

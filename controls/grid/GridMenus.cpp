@@ -229,8 +229,9 @@ void GridMenus::exportTo(const QString& path, bool xlsx) {
         return !progress.wasCanceled();
     };
     const std::string file = path.toStdString();
+    // Sheets named after what is exported: "serial_no", then "serial_no (2)", ...
     if (xlsx)
-        exportXlsx(rows, columns, file, step);
+        exportXlsx(rows, columns, file, step, {xlsxSheetName(exportName_.toStdString())});
     else
         exportCsv(rows, columns, file, step);
     progress.close();

@@ -5,8 +5,10 @@
 namespace vantrel::test {
 
 // A throwaway PostgreSQL server for one test program, started on first use on a free
-// loopback port and stopped when the program ends. The role "tav" (password tavPassword)
-// exists on it; the superuser "postgres" connects from loopback without a password.
+// loopback port and stopped when the program ends, however it ends: a guard process stops it
+// when the program is gone, also after an uncaught exception, a signal or SIGKILL. The role "tav"
+// (password tavPassword) exists on it; the superuser "postgres" connects from loopback without a
+// password.
 class PgServer {
   public:
     static constexpr const char* tavPassword = "tav-test-secret";
@@ -36,7 +38,11 @@ class PgServer {
 
   private:
     explicit PgServer(bool tls);
+    // Starts the guard: a process of its own session that waits on a pipe only this program
+    // holds and, once the pipe closes, stops the server and removes its folder.
+    void startGuard();
     std::string dir_;
+    int guardFd_ = -1;  // the pipe's end this program holds
     bool tls_ = false;
     std::string host_ = "127.0.0.1";
     int port_ = 0;

@@ -177,6 +177,91 @@ TEST_F(GridExportTest, GroupedRowsAreFlattenedInGroupOrderWithTheGroupedColumnsF
     EXPECT_EQ(second, (std::vector<std::string>{"serial_no", "SN3", "SN2", "SN4", "000123456789"}));
 }
 
+TEST_F(GridExportTest, RowsPastOneSheetGoOnInFurtherSheetsEachWithTheHeader) {
+    // A sheet's limit made small: 10 rows, 3 a sheet, in the grid's order (sorted descending).
+    std::vector<std::vector<Cell>> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({"S" + std::to_string(i), "A" + std::to_string(i % 3),
+                       "2024-01-0" + std::to_string(1 + i % 9)});
+    view->setResult(makeResult({{"serial_no", pg::oid::Varchar, 54},
+                                {"articol", pg::oid::Varchar, 54},
+                                {"data_doc", pg::oid::Date}},
+                               ten));
+    view->setSortLevels({{XSn, true}});
+    const std::vector<ExportColumn> columns = allColumns();
+    // Every cut: into sheets of 3 (the last one short), of 5 (even), and all in one.
+    for (const auto& [perSheet, names] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {3, {"serial_no", "serial_no (2)", "serial_no (3)", "serial_no (4)"}},
+             {5, {"serial_no", "serial_no (2)"}},
+             {10, {"serial_no"}}}) {
+        const std::string file = path("sheets.xlsx");
+        std::vector<int> seen;
+        EXPECT_TRUE(exportXlsx(view->rows(), columns, file,
+                               [&](int done, int total) {
+                                   EXPECT_EQ(total, 10);
+                                   seen.push_back(done);
+                                   return true;
+                               },
+                               {"serial_no", perSheet}));
+        // The progress runs once over all the rows, whatever the sheets.
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 10);
+        const workbook::Workbook book = workbook::Workbook::load(file);
+        ASSERT_EQ(book.sheetCount(), static_cast<int>(names.size())) << perSheet;
+        int p = 0;
+        for (int sheet = 0; sheet < book.sheetCount(); ++sheet) {
+            EXPECT_EQ(book.sheetName(sheet), names[static_cast<std::size_t>(sheet)]);
+            const int inSheet = std::min(perSheet, 10 - sheet * perSheet);
+            ASSERT_EQ(book.rowCount(sheet), 1 + inSheet) << "sheet " << sheet;
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                EXPECT_EQ(book.cellText(sheet, 0, static_cast<int>(c), romanian()),
+                          columns[c].caption);
+            for (int r = 1; r <= inSheet; ++r, ++p)
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    EXPECT_EQ(
+                        book.cellText(sheet, r, static_cast<int>(c), romanian()),
+                        view->cellText(view->rows().rowAt(p), columns[c].column).toStdString())
+                        << "sheet " << sheet << " row " << r;
+        }
+        EXPECT_EQ(p, 10);
+        QFile::remove(QString::fromStdString(file));
+    }
+
+    // Cancel in the third sheet: nothing is left.
+    int calls = 0;
+    EXPECT_FALSE(exportXlsx(view->rows(), columns, path("cancel.xlsx"),
+                            [&](int done, int) {
+                                ++calls;
+                                return done < 7;
+                            },
+                            {"serial_no", 3}));
+    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+
+    // Without a name the workbook's own: Sheet1, Sheet2.
+    EXPECT_TRUE(exportXlsx(view->rows(), columns, path("plain.xlsx"), {}, {"", 5}));
+    const workbook::Workbook plain = workbook::Workbook::load(path("plain.xlsx"));
+    ASSERT_EQ(plain.sheetCount(), 2);
+    EXPECT_EQ(plain.sheetName(0), "Sheet1");
+    EXPECT_EQ(plain.sheetName(1), "Sheet2");
+
+    // From the menu, the sheet takes the export's name; CSV has every row in one file.
+    view->setExportName("serial_no");
+    view->exportToXlsx(dir.filePath("menu.xlsx"));
+    const workbook::Workbook menu = workbook::Workbook::load(path("menu.xlsx"));
+    ASSERT_EQ(menu.sheetCount(), 1);
+    EXPECT_EQ(menu.sheetName(0), "serial_no");
+    EXPECT_EQ(menu.rowCount(0), 11);
+
+    // Names a sheet cannot hold are mended and cut so that " (2048)" still fits in 31.
+    EXPECT_EQ(xlsxSheetName("a/b:c[d]*?\\e"), "a_b_c_d____e");
+    EXPECT_EQ(xlsxSheetName("'quoted'"), "_quoted_");
+    EXPECT_EQ(xlsxSheetName(std::string(40, 'x')), std::string(24, 'x'));
+    EXPECT_EQ(xlsxSheetName("Ștefan"), "Ștefan");
+    EXPECT_EQ(xlsxSheetName(std::string(23, 'x') + "ăă"), std::string(23, 'x') + "ă");
+}
+
 TEST_F(GridExportTest, CsvIsUtf8WithABomRegionalSeparatorAndRfc4180Quoting) {
     const std::string file = path("rows.csv");
     view->exportToCsv(QString::fromStdString(file));
