@@ -26,7 +26,8 @@ int usage() {
         "FORMAT uses the letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap.\n"
         "--shown prints the active sheet as the view shows it, a line a row and a tab between\n"
         "cells, each number written by its format and fitted to its column's stored width\n"
-        "(every character counted as one digit of the default font).\n",
+        "(measured in digits of the default font, 7 pixels, and 3 pixels for narrow\n"
+        "punctuation); texts are printed whole.\n",
         stderr);
     return 2;
 }
@@ -36,11 +37,17 @@ int usage() {
 constexpr double kDigitPixels = 7.0;
 constexpr int kCellMargins = 5;
 
-// Characters of UTF-8 text, each counted as a digit's width.
+// The width of UTF-8 text in the default font's pixels, approximately: a digit and most
+// characters take a digit's width, the narrow punctuation and the space 3 pixels.
 int measure(std::string_view text) {
-    int n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n * static_cast<int>(kDigitPixels);
+    int width = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;
+        const bool narrow = c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '!' ||
+                            c == '|' || c == ' ' || c == 'i' || c == 'l';
+        width += narrow ? 3 : static_cast<int>(kDigitPixels);
+    }
+    return width;
 }
 
 // The active sheet as the view shows it at the stored column widths.
@@ -56,7 +63,8 @@ bool printShown(const vantrel::workbook::Workbook& book, const vantrel::Regional
         int pixels = static_cast<int>((256.0 * characters + std::trunc(128.0 / kDigitPixels)) /
                                       256.0 * kDigitPixels);
         if (!stored) pixels += kCellMargins;
-        widths.push_back(std::max(pixels - kCellMargins, 0));
+        // A number may take the cell's margins before it gives way; the grid line stays.
+        widths.push_back(std::max(pixels - 1, 0));
     }
     std::string line;
     for (int r = 0; r < rows; ++r) {

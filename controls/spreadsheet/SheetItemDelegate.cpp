@@ -65,7 +65,9 @@ void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,
     using workbook::DisplayedText;
     const auto fit = static_cast<DisplayedText::Fit>(index.data(SpreadsheetModel::FitRole).toInt());
     if (option->rect.width() <= 0 || fit == DisplayedText::Fit::Text) return;
-    const int width = option->rect.width() - 2 * textMargin;
+    // A number may take the margins before it gives way, as far as the cell's edges (a
+    // glyph's last pixel column is its side bearing, which the grid line may cover).
+    const int width = option->rect.width();
     const QFontMetrics& metrics = option->fontMetrics;
     if (fit != DisplayedText::Fit::Invalid && metrics.horizontalAdvance(option->text) <= width)
         return;

@@ -18,6 +18,8 @@ class SheetItemDelegate : public QStyledItemDelegate {
     // its characters plus 5 pixels, 2 on either side and 1 for the grid line, as spreadsheet
     // programs lay out a column (the item view's style keeps 3 on either side, in which a date
     // of a column at the default width would not fit).
+    // A number wider than the space inside them takes the margins too, up to the cell's
+    // edges, as it does in spreadsheet programs, before it is written shorter.
     static constexpr int textMargin = 2;
 
     // The text the cell at index shows in option's rectangle.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -21,19 +22,29 @@
 namespace vantrel::spreadsheet {
 
 namespace {
-// Width of the digit 0 of the default font (Calibri 11) in pixels: the unit of column widths.
-constexpr double kDigitWidth = 7.0;
 constexpr int kDefaultColumnPixels = 64;
 constexpr int kDefaultRowPixels = 20;
 }  // namespace
 
-int SpreadsheetView::columnPixels(double characters) {
-    if (!(characters > 0)) return 0;
-    return static_cast<int>((256.0 * characters + std::trunc(128.0 / kDigitWidth)) / 256.0 *
-                            kDigitWidth);
+int SpreadsheetView::columnPixels(double characters, double digitWidth) {
+    if (!(characters > 0) || !(digitWidth > 0)) return 0;
+    return static_cast<int>((256.0 * characters + std::trunc(128.0 / digitWidth)) / 256.0 *
+                            digitWidth);
 }
 
-double SpreadsheetView::columnCharacters(int pixels) { return std::max(pixels, 0) / kDigitWidth; }
+double SpreadsheetView::columnCharacters(int pixels, double digitWidth) {
+    return digitWidth > 0 ? std::max(pixels, 0) / digitWidth : 0;
+}
+
+double SpreadsheetView::digitWidth() const {
+    // The widest digit of the cells' font in whole pixels, as the file's unit counts the
+    // default font's digits: a column as wide as n digits shows n.
+    const QFontMetrics metrics(table_->font());
+    int widest = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+    return widest > 0 ? widest : kDigitWidth;
+}
 
 int SpreadsheetView::rowPixels(double points) {
     return points > 0 ? static_cast<int>(std::lround(points * 96.0 / 72.0)) : 0;
@@ -167,7 +178,8 @@ void SpreadsheetView::applyLayout() {
     QHeaderView* rows = table_->verticalHeader();
     applyingLayout_ = true;
     // The default width counts characters only; the cell margins add 5 pixels.
-    const int defaultWidth = columnPixels(wb_.defaultColumnWidth(sheet)) + 5;
+    const double digit = digitWidth();
+    const int defaultWidth = columnPixels(wb_.defaultColumnWidth(sheet), digit) + 5;
     const int defaultHeight = rowPixels(wb_.defaultRowHeight(sheet));
     columns->setDefaultSectionSize(defaultWidth > 5 ? defaultWidth : kDefaultColumnPixels);
     rows->setDefaultSectionSize(defaultHeight > 0 ? defaultHeight : kDefaultRowPixels);
@@ -177,7 +189,7 @@ void SpreadsheetView::applyLayout() {
     for (int c = 0, n = std::min(wb_.columnCount(sheet), SpreadsheetModel::maxColumns); c < n;
          ++c) {
         if (const auto width = wb_.columnWidth(sheet, c)) {
-            const int pixels = columnPixels(*width);
+            const int pixels = columnPixels(*width, digit);
             if (pixels != columnDefault) columns->resizeSection(c, pixels);
         }
         if (wb_.columnHidden(sheet, c)) columns->setSectionHidden(c, true);
@@ -299,14 +311,15 @@ bool SpreadsheetView::resizeColumn(int column, int pixels) {
     QHeaderView* header = table_->horizontalHeader();
     bool done = true;
     try {
-        wb_.setColumnWidth(model_->sheet(), column, columnCharacters(pixels));
+        wb_.setColumnWidth(model_->sheet(), column, columnCharacters(pixels, digitWidth()));
     } catch (const std::exception& e) {
         done = false;
         ui::showError(QString::fromUtf8(e.what()));
     }
     applyingLayout_ = true;
     const auto width = wb_.columnWidth(model_->sheet(), column);
-    header->resizeSection(column, width ? columnPixels(*width) : header->defaultSectionSize());
+    header->resizeSection(
+        column, width ? columnPixels(*width, digitWidth()) : header->defaultSectionSize());
     applyingLayout_ = false;
     return done;
 }

@@ -71,9 +71,14 @@ class SpreadsheetView : public QWidget {
     SheetTableView* table() const { return table_; }
     QTabBar* tabBar() const { return tabs_; }
 
+    // The width of a digit of the default font in pixels: the unit of the file's column
+    // widths, which the view converts with its own font's widest digit (digitWidth) so that a
+    // column laid out for ten digits shows ten digits.
+    static constexpr double kDigitWidth = 7.0;
+    double digitWidth() const;
     // Pixel sizes used where the file sets none, and the conversions from the file's units.
-    static int columnPixels(double characters);
-    static double columnCharacters(int pixels);
+    static int columnPixels(double characters, double digitWidth = kDigitWidth);
+    static double columnCharacters(int pixels, double digitWidth = kDigitWidth);
     static int rowPixels(double points);
     static double rowPoints(int pixels);
 

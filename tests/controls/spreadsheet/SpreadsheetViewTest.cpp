@@ -87,7 +87,9 @@ TEST_F(SpreadsheetViewTest, StartsWithOneEmptySheetNamedSheet1) {
     QCoreApplication::processEvents();
     const auto* model = view.table()->model();
     EXPECT_EQ(model->rowCount(), 1 + view.table()->viewport()->height() / 20 + 1);
-    EXPECT_EQ(model->columnCount(), 1 + view.table()->viewport()->width() / 64 + 1);
+    const int columnWidth = view.table()->horizontalHeader()->defaultSectionSize();
+    EXPECT_EQ(columnWidth, SpreadsheetView::columnPixels(8.43, view.digitWidth()) + 5);
+    EXPECT_EQ(model->columnCount(), 1 + view.table()->viewport()->width() / columnWidth + 1);
     EXPECT_EQ(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1");
     EXPECT_EQ(
         model->headerData(SpreadsheetModel::maxRows - 1, Qt::Vertical, Qt::DisplayRole).toString(),
@@ -107,7 +109,8 @@ TEST_F(SpreadsheetViewTest, TheGridReachesAScreenPastTheUsedRangeAndCtrlEndGoesT
     auto* table = view.table();
     const auto* model = table->model();
     const int screenRows = table->viewport()->height() / 20 + 1;
-    const int screenColumns = table->viewport()->width() / 64 + 1;
+    const int screenColumns =
+        table->viewport()->width() / table->horizontalHeader()->defaultSectionSize() + 1;
     EXPECT_EQ(model->rowCount(), 30 + screenRows);
     EXPECT_EQ(model->columnCount(), 6 + screenColumns);
     // The scroll bar ends there: its last position shows the last rows of that range.
@@ -162,9 +165,8 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
     view.show();
     QCoreApplication::processEvents();
     const QFontMetrics metrics(view.table()->font());
-    // The cell's width inside the margins kept on either side of a text.
-    const int inside = view.table()->visualRect(view.table()->model()->index(0, 0)).width() -
-                       2 * SheetItemDelegate::textMargin;
+    // The cell's width: a number may take the margins.
+    const int inside = view.table()->visualRect(view.table()->model()->index(0, 0)).width();
     const QString a1 = painted(view, 0, 0), b1 = painted(view, 0, 1), c1 = painted(view, 0, 2),
                   d1 = painted(view, 0, 3);
     // The number rounded to what fits: read back, it is the cell's value to a few digits.
@@ -201,6 +203,29 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
     EXPECT_EQ(painted(view, 0, 0), "110169519684");
     // The display text itself stays the cell's text.
     EXPECT_EQ(shown(0, 1), "8,69012345678901E15");
+}
+
+TEST_F(SpreadsheetViewTest, ColumnWidthsInTheFilesUnitsShowTheDigitsTheyWereLaidOutFor) {
+    // A date at the default width, as a Corvane file holds it, and columns set for ten digits
+    // (10.7109375 characters with the margins) holding ten and twelve digits.
+    const std::string path = test::tempPath("widths.xlsx");
+    test::writeXlsx(
+        path,
+        {test::XlsxSheet{
+            "Date",
+            {row(1, {numberCell("A1", 45306, 1), numberCell("B1", 1234567890.0),
+                     numberCell("C1", 123456789012.0)})},
+            "",
+            "<cols><col min=\"2\" max=\"3\" width=\"10.7109375\" customWidth=\"1\"/></cols>"}});
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted(view, 0, 0), "15.01.2024") << "digit " << view.digitWidth();
+    EXPECT_EQ(painted(view, 0, 1), "1234567890");
+    EXPECT_TRUE(painted(view, 0, 2).endsWith("E+11")) << painted(view, 0, 2).toStdString();
+    // The width read back in the file's units is the one stored.
+    const int pixels = view.table()->horizontalHeader()->sectionSize(1);
+    EXPECT_NEAR(SpreadsheetView::columnCharacters(pixels, view.digitWidth()), 10.7109375, 0.2);
 }
 
 TEST_F(SpreadsheetViewTest, CellsArePaintedWithTheFillOfTheirStyle) {
@@ -366,8 +391,11 @@ TEST_F(SpreadsheetViewTest, LoadShowsVisibleSheetsAndTheActiveOne) {
     EXPECT_EQ(view.activeSheet(), 2);
     EXPECT_EQ(view.tabBar()->currentIndex(), 1);
     EXPECT_EQ(shown(1, 0), "FC-1");
-    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(0), 145);  // 20.71 characters
-    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(1), 64);
+    // 20.71 characters of the view's digits, and the default width with the margins.
+    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(0),
+              SpreadsheetView::columnPixels(20.7109375, view.digitWidth()));
+    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(1),
+              SpreadsheetView::columnPixels(8.43, view.digitWidth()) + 5);
     // Switching tabs changes the active sheet.
     view.tabBar()->setCurrentIndex(0);
     EXPECT_EQ(view.activeSheet(), 0);
@@ -413,7 +441,8 @@ TEST_F(SpreadsheetViewTest, ProtectedSheetRefusesChangesWithTheMessage) {
     }
     EXPECT_EQ(text(0, 0), "Nr");
     EXPECT_EQ(text(1, 0), "FC-1");
-    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(0), 145);
+    EXPECT_EQ(view.table()->horizontalHeader()->sectionSize(0),
+              SpreadsheetView::columnPixels(20.7109375, view.digitWidth()));
     EXPECT_EQ(view.table()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 
     // The unlocked cell stays editable; selecting and copying stay possible.
