@@ -10,7 +10,6 @@
 #include "common/platform/Process.h"
 #include "common/platform/Socket.h"
 #include "data/pg/CancelRequest.h"
-#include "data/pg/HostLookup.h"
 #include "data/pg/Messages.h"
 
 namespace vantrel::pg {
@@ -104,26 +103,7 @@ void Connection::connect(Waiter& waiter) {
     // enforced below; it is passed on as well for what libpq does with it on its own.
     const int connectSeconds = s.connectTimeoutSeconds >= 2 ? s.connectTimeoutSeconds : 2;
     const std::string connectTimeout = std::to_string(connectSeconds);
-    // A server named by a host name is looked up first, within the wait and its time limit, and
-    // libpq is given both the name (which verify-full checks the certificate against) and the
-    // addresses, so that it looks nothing up itself.
-    std::string hosts = s.host, addresses;
-    if (needsLookup(s.host)) {
-        const std::vector<std::string> found =
-            lookUpHost(s.host, port, waiter,
-                       std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds));
-        hosts.clear();
-        for (const std::string& address : found) {
-            if (!addresses.empty()) {
-                addresses += ',';
-                hosts += ',';
-            }
-            addresses += address;
-            hosts += s.host;
-        }
-    }
     const char* keys[] = {"host",
-                          "hostaddr",
                           "port",
                           "dbname",
                           "user",
@@ -150,8 +130,7 @@ void Connection::connect(Waiter& waiter) {
     std::string password;
     s.password.revealInto(password);
     const ScopeExit wiped([&password] { wipe(password); });
-    const char* values[] = {hosts.c_str(),
-                            addresses.c_str(),
+    const char* values[] = {s.host.c_str(),
                             port.c_str(),
                             s.database.c_str(),
                             s.user.c_str(),
@@ -248,6 +227,13 @@ Result Connection::exec(const std::string& sql, const std::vector<const char*>& 
                         const CallOptions& options) {
     Use use(*this);
     WaitScope scope(Activity::current().empty() ? options.what : Activity::current());
+    std::size_t handedOver = 0;
+    std::function<void(const PGresult*)> rows;
+    if (options.rows)
+        rows = [&](const PGresult* row) {
+            ++handedOver;
+            options.rows(row);
+        };
     for (int attempt = 0;; ++attempt) {
         const bool reused = conn_ != nullptr;
         // A connection the server closed while it was idle is opened again before anything is
@@ -256,17 +242,18 @@ Result Connection::exec(const std::string& sql, const std::vector<const char*>& 
         const bool fresh = conn_ == nullptr;
         connect(scope.waiter());
         try {
-            return run(sql, values, scope.waiter(), options.sent);
+            return run(sql, values, scope.waiter(), options.sent, rows);
         } catch (const LinkLostError& e) {
             conn_.reset();
-            if (attempt > 0 || fresh || !options.readOnly || e.stopped()) throw;
+            if (attempt > 0 || fresh || !options.readOnly || e.stopped() || handedOver > 0) throw;
             // A read on a connection that had been open a while: once more on a new one.
         }
     }
 }
 
 Result Connection::run(const std::string& sql, const std::vector<const char*>& values,
-                       Waiter& waiter, const std::function<void()>& sent) {
+                       Waiter& waiter, const std::function<void()>& sent,
+                       const std::function<void(const PGresult*)>& rows) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     PGconn* c = conn_.get();
@@ -285,6 +272,8 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
         if (PQstatus(c) != CONNECTION_OK) throw lost(message);
         throw Error(message);
     }
+    // Fails only when called at the wrong time, which it is not: the query is just sent.
+    if (rows) static_cast<void>(PQsetSingleRowMode(c));
     if (sent) sent();
 
     CancelRequest cancel;
@@ -336,6 +325,17 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
             PGresult* r = PQgetResult(c);
             if (!r) return true;
             const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_SINGLE_TUPLE && rows) {
+                const Result row(r);
+                try {
+                    rows(r);
+                } catch (...) {
+                    // The rest of the answer is still on its way: the connection is given up.
+                    conn_.reset();
+                    throw;
+                }
+                continue;
+            }
             if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
                 status == PGRES_NONFATAL_ERROR) {
                 if (error.isNull())

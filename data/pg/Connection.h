@@ -83,6 +83,13 @@ struct CallOptions {
     // answer is awaited: the caller may free large values then. Not with readOnly, whose
     // second run needs the values again.
     std::function<void()> sent;
+    // When set, the rows come one at a time (libpq's single-row mode: the statement's text
+    // and the protocol are those of any other statement, so that it works through a pooler
+    // in transaction mode) and each is handed here, a result of one row, as it arrives,
+    // instead of being kept: the result the call returns has the columns and no rows. Rows
+    // handed over stay handed over when the statement fails or is stopped part way; a
+    // read-only statement is not run again once a row has been handed over.
+    std::function<void(const PGresult* row)> rows;
 };
 
 // One PostgreSQL connection with its settings. Not copyable; statements refer to it.
@@ -143,7 +150,7 @@ class Connection {
     // Finds out, without waiting, whether the server has closed an idle connection.
     bool idleLinkLost();
     Result run(const std::string& sql, const std::vector<const char*>& values, Waiter& waiter,
-               const std::function<void()>& sent);
+               const std::function<void()>& sent, const std::function<void(const PGresult*)>& rows);
 
     ConnectionSettings settings_;
     bool disconnectedMode_ = false;

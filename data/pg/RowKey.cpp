@@ -6,10 +6,26 @@
 
 namespace vantrel::pg {
 
+namespace {
+
+Oid tableOf(const Result& result, int column) { return PQftable(result.raw(), column); }
+int tableColumnOf(const Result& result, int column) { return PQftablecol(result.raw(), column); }
+Oid tableOf(const Columns& columns, int column) { return columns.columnTable(column); }
+int tableColumnOf(const Columns& columns, int column) { return columns.columnTableColumn(column); }
+
+}  // namespace
+
 std::vector<int> PrimaryKeys::columnsOf(const Result& result) {
-    const PGresult* raw = result.raw();
-    if (!raw || result.columnCount() == 0) return {};
-    const Oid table = PQftable(raw, 0);
+    if (result.isNull()) return {};
+    return columnsOfRows(result);
+}
+
+std::vector<int> PrimaryKeys::columnsOf(const Columns& columns) { return columnsOfRows(columns); }
+
+template <typename Rows>
+std::vector<int> PrimaryKeys::columnsOfRows(const Rows& result) {
+    if (result.columnCount() == 0) return {};
+    const Oid table = tableOf(result, 0);
     if (table == InvalidOid) return {};
     auto known = byTable_.find(table);
     if (known == byTable_.end()) {
@@ -35,14 +51,15 @@ std::vector<int> PrimaryKeys::columnsOf(const Result& result) {
     for (int attnum : known->second) {
         int found = -1;
         for (int c = 0; c < result.columnCount() && found < 0; ++c)
-            if (PQftable(raw, c) == table && PQftablecol(raw, c) == attnum) found = c;
+            if (tableOf(result, c) == table && tableColumnOf(result, c) == attnum) found = c;
         if (found < 0) return {};
         columns.push_back(found);
     }
     return columns;
 }
 
-bool comparable(const Result& result, int column) {
+template <typename Rows>
+bool comparableIn(const Rows& result, int column) {
     switch (result.columnType(column)) {
         case oid::Bool:
         case oid::Char:
@@ -70,7 +87,8 @@ bool comparable(const Result& result, int column) {
     }
 }
 
-RowKey keyOf(const Result& result, int row, PrimaryKeys& keys) {
+template <typename Rows>
+RowKey keyOfIn(const Rows& result, int row, PrimaryKeys& keys) {
     std::vector<int> columns = keys.columnsOf(result);
     if (columns.empty())
         for (int c = 0; c < result.columnCount(); ++c)
@@ -83,8 +101,9 @@ RowKey keyOf(const Result& result, int row, PrimaryKeys& keys) {
     return key;
 }
 
-int findRow(const Result& result, const RowKey& key, int count,
-            const std::function<int(int)>& rowAt) {
+template <typename Rows>
+int findRowIn(const Rows& result, const RowKey& key, int count,
+              const std::function<int(int)>& rowAt) {
     std::vector<int> columns;
     for (const auto& [name, value] : key) {
         const int c = result.columnIndex(name);
@@ -104,6 +123,22 @@ int findRow(const Result& result, const RowKey& key, int count,
     return 0;
 }
 
+bool comparable(const Result& result, int column) { return comparableIn(result, column); }
+bool comparable(const Columns& columns, int column) { return comparableIn(columns, column); }
+RowKey keyOf(const Result& result, int row, PrimaryKeys& keys) {
+    return keyOfIn(result, row, keys);
+}
+RowKey keyOf(const Columns& columns, int row, PrimaryKeys& keys) {
+    return keyOfIn(columns, row, keys);
+}
+int findRow(const Result& result, const RowKey& key, int count,
+            const std::function<int(int)>& rowAt) {
+    return findRowIn(result, key, count, rowAt);
+}
+int findRow(const Columns& columns, const RowKey& key, int count,
+            const std::function<int(int)>& rowAt) {
+    return findRowIn(columns, key, count, rowAt);
+}
 int findRow(const Result& result, const RowKey& key) {
     return findRow(result, key, result.rowCount(), [](int row) { return row; });
 }

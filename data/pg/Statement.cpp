@@ -60,7 +60,7 @@ void Statement::setParamNull(std::string_view name) {
     slot.reset();
 }
 
-Result Statement::run(bool dropValuesOnceSent) {
+Result Statement::run(bool dropValuesOnceSent, const std::function<void(const PGresult*)>& rows) {
     // A secret's values are overwritten once the run is over, however it ends.
     const ScopeExit forgetSecret([this] {
         if (!secret_) return;
@@ -85,7 +85,15 @@ Result Statement::run(bool dropValuesOnceSent) {
         options.sent = [this] {
             for (auto& v : values_) v.reset();
         };
+    options.rows = rows;
     return connection_->exec(parsed_.sql, values, options);
+}
+
+Result Statement::stream(const std::function<void(const PGresult* row)>& rows) {
+    close();
+    Result shape = run(false, rows);
+    checkDeclaredColumns(name_, shape, declared_);
+    return shape;
 }
 
 void Statement::open() {

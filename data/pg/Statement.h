@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ class Statement {
     std::string fieldText(std::string_view column) const;
     bool fieldIsNull(std::string_view column) const;
 
+    // Runs the statement handing each row over as it arrives, a result of one row at a time
+    // (see CallOptions::rows), instead of keeping them; the declared columns are checked once
+    // the last row is in. The statement is left closed: its rows are where they were handed.
+    // Returns the statement's columns without rows (for a statement that gave no row).
+    // Throws as open() does; rows handed over before a failure stay handed over.
+    Result stream(const std::function<void(const PGresult* row)>& rows);
+
     // Runs the statement without keeping its rows (calls such as
     // "SELECT * FROM f(:a, :b)"); the statement's open state does not change.
     void execute();
@@ -76,7 +84,8 @@ class Statement {
     void executeDroppingValues();
 
   private:
-    Result run(bool dropValuesOnceSent = false);
+    Result run(bool dropValuesOnceSent = false,
+               const std::function<void(const PGresult*)>& rows = {});
     std::size_t paramIndexOrThrow(std::string_view name) const;
     int columnIndexOrThrow(std::string_view column) const;
 
