@@ -1,5 +1,6 @@
 #include "data/BuiltInSettings.h"
 
+#include "common/platform/Files.h"
 #include "data/BuiltInPassword.h"  // generated at configure time
 #include "data/BuiltInValues.h"    // generated at configure time
 
@@ -20,6 +21,11 @@ BuiltInSettings BuiltInSettings::compiled(Location location) {
     s.companySsl = builtin::companySsl;
     s.rootCertificate = location == Location::Installed ? builtin::rootCertificateInstalled
                                                         : builtin::rootCertificateGiven;
+    // An installed certificate named without a folder lies beside the program (the Windows
+    // installer puts it there, wherever the user installs the program).
+    if (location == Location::Installed && !s.rootCertificate.empty() &&
+        s.rootCertificate.find_first_of("/\\") == std::string::npos)
+        s.rootCertificate = platform::programFolder() + "/" + s.rootCertificate;
     return s;
 }
 

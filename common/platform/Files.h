@@ -14,6 +14,10 @@ namespace vantrel::platform {
 // "Cannot open file "<path>": <reason>" or "Cannot read file "<path>": <reason>".
 std::string readWholeFile(const std::string& path);
 
+// The folder of the running program's executable (UTF-8, without a trailing separator); an
+// installed program finds the files installed beside it there. Empty when it cannot be told.
+std::string programFolder();
+
 // fopen for a UTF-8 path; nullptr with errno set when it cannot be opened.
 std::FILE* openFile(const std::string& path, const char* mode);
 

@@ -104,4 +104,12 @@ void FileBeside::commit() {
     path_.clear();
 }
 
+std::string programFolder() {
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(n));
+    return folderOf(path);
+}
+
 }  // namespace vantrel::platform

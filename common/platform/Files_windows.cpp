@@ -114,4 +114,20 @@ void FileBeside::commit() {
     path_.clear();
 }
 
+std::string programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);  // a long path: try again with room for it
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return {};
+    return utf8(path.data(), static_cast<int>(separator));
+}
+
 }  // namespace vantrel::platform

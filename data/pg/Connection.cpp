@@ -10,6 +10,7 @@
 #include "common/platform/Process.h"
 #include "common/platform/Socket.h"
 #include "data/pg/CancelRequest.h"
+#include "data/pg/HostLookup.h"
 #include "data/pg/Messages.h"
 
 namespace vantrel::pg {
@@ -103,7 +104,26 @@ void Connection::connect(Waiter& waiter) {
     // enforced below; it is passed on as well for what libpq does with it on its own.
     const int connectSeconds = s.connectTimeoutSeconds >= 2 ? s.connectTimeoutSeconds : 2;
     const std::string connectTimeout = std::to_string(connectSeconds);
+    // A server named by a host name is looked up first, within the wait and its time limit, and
+    // libpq is given both the name (which verify-full checks the certificate against) and the
+    // addresses, so that it looks nothing up itself.
+    std::string hosts = s.host, addresses;
+    if (needsLookup(s.host)) {
+        const std::vector<std::string> found =
+            lookUpHost(s.host, port, waiter,
+                       std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds));
+        hosts.clear();
+        for (const std::string& address : found) {
+            if (!addresses.empty()) {
+                addresses += ',';
+                hosts += ',';
+            }
+            addresses += address;
+            hosts += s.host;
+        }
+    }
     const char* keys[] = {"host",
+                          "hostaddr",
                           "port",
                           "dbname",
                           "user",
@@ -130,7 +150,8 @@ void Connection::connect(Waiter& waiter) {
     std::string password;
     s.password.revealInto(password);
     const ScopeExit wiped([&password] { wipe(password); });
-    const char* values[] = {s.host.c_str(),
+    const char* values[] = {hosts.c_str(),
+                            addresses.c_str(),
                             port.c_str(),
                             s.database.c_str(),
                             s.user.c_str(),

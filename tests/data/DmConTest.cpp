@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/platform/Files.h"
 #include "data/u_dmCon.h"
 #include "tests/data/TestDb.h"
 
@@ -130,7 +131,8 @@ TEST(DmCon, TlsOfBothConnectionsAsBuilt) {
     const BuiltInSettings installed =
         BuiltInSettings::compiled(BuiltInSettings::Location::Installed);
     EXPECT_TRUE(installed.rootCertificate.empty() ||
-                installed.rootCertificate == "/usr/share/vantrel/root.crt")
+                installed.rootCertificate == "/usr/share/vantrel/root.crt" ||
+                installed.rootCertificate == platform::programFolder() + "/root.crt")
         << installed.rootCertificate;
 }
 

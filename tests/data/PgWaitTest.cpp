@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
+#include "common/ScopeExit.h"
 #include "data/pg/Connection.h"
+#include "data/pg/HostLookup.h"
 #include "data/pg/Messages.h"
 #include "data/pg/Statement.h"
 #include "data/pg/Wait.h"
@@ -292,6 +295,92 @@ TEST(PgWaitConnect, AStopEndsAConnectionAttemptTheServerNeverAnswers) {
     }
     EXPECT_LT(secondsSince(start), 2.0);
     close(listener);
+}
+
+// A name server that answers late or never: the lookup waits like the rest of the connection,
+// the user can stop it and the time limit covers it.
+TEST(PgWaitConnect, ANameLookupWaitsWithTheWaiterCanBeStoppedAndHasTheTimeLimit) {
+    auto never = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = never->get_future().share();
+    setResolver([released](const std::string&, const std::string&, std::string& error) {
+        released.wait();
+        error = "released";
+        return std::vector<std::string>{};
+    });
+    const ScopeExit restore([&] {
+        never->set_value();  // the threads still looking up end
+        setResolver({});
+    });
+    ConnectionSettings s;
+    s.host = "db.silent.test";
+    s.port = 5432;
+    s.database = "x";
+    s.user = "tav";
+    s.connectTimeoutSeconds = 30;
+    {
+        Connection silent(s);
+        StoppingWaiter waiter;
+        waiter.stopAfter = milliseconds(300);
+        const auto start = Clock::now();
+        try {
+            silent.exec("select 1", {});
+            ADD_FAILURE();
+        } catch (const ConnectError& e) {
+            EXPECT_EQ(std::string(e.what()), connectCanceledMessage);
+        }
+        EXPECT_LT(secondsSince(start), 2.0);
+        EXPECT_EQ(waiter.whats.size(), 1u);  // the wait was shown
+    }
+    s.connectTimeoutSeconds = 2;
+    Connection slow(s);
+    const auto start = Clock::now();
+    try {
+        slow.exec("select 1", {});
+        ADD_FAILURE();
+    } catch (const ConnectError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "connection to server at \"db.silent.test\", port 5432 failed: timeout expired");
+    }
+    EXPECT_GE(secondsSince(start), 1.9);
+    EXPECT_LT(secondsSince(start), 5.0);
+}
+
+// The name looked up is still the name the server's certificate must hold; a name that cannot
+// be looked up reads as libpq says it.
+TEST_F(PgWaitTest, AServerNamedByAHostNameIsLookedUpAndItsCertificateCheckedAgainstTheName) {
+    std::vector<std::string> asked;
+    setResolver([&asked](const std::string& host, const std::string&, std::string& error) {
+        asked.push_back(host);
+        if (host == "nowhere.test") {
+            error = "Name or service not known";
+            return std::vector<std::string>{};
+        }
+        return std::vector<std::string>{"127.0.0.1"};
+    });
+    const ScopeExit restore([] { setResolver({}); });
+    struct Case {
+        std::string host, error;
+    } cases[] = {
+        {"localhost", ""},  // the certificate's own name
+        {"db.other.test", "does not match host name \"db.other.test\""},
+        {"nowhere.test",
+         "could not translate host name \"nowhere.test\" to address: Name or service not known"},
+        {"127.0.0.1", ""},  // an address: nothing to look up
+    };
+    for (const Case& c : cases) {
+        ConnectionSettings s = tavSettings(server, db, SslMode::VerifyFull);
+        s.host = c.host;
+        s.rootCertificate = server.certificateFile();
+        Connection con(s);
+        try {
+            EXPECT_EQ(std::string(con.exec("select 1", {}).value(0, 0)), "1") << c.host;
+            EXPECT_EQ(c.error, "") << c.host;
+        } catch (const ConnectError& e) {
+            EXPECT_NE(c.error, "") << c.host << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"localhost", "db.other.test", "nowhere.test"}));
 }
 
 TEST_F(PgWaitTest, AnIdleConnectionTheServerEndedIsOpenedAgainBeforeTheNextStatement) {

@@ -112,6 +112,15 @@ TEST(PlatformFiles, AFileHeldOpenForWritingIsRead) {
     EXPECT_EQ(platform::readWholeFile(path), "PK workbook saved again");
 }
 
+// The installed program finds its root certificate beside itself.
+TEST(PlatformFiles, TheProgramFolderHoldsTheRunningProgram) {
+    const std::filesystem::path folder = std::filesystem::u8path(platform::programFolder());
+    ASSERT_TRUE(folder.is_absolute()) << folder;
+    EXPECT_TRUE(std::filesystem::exists(folder / "platform_test") ||
+                std::filesystem::exists(folder / "platform_test.exe"))
+        << folder;
+}
+
 TEST(PlatformMemory, WipeZeroesExactlyTheBytesGiven) {
     char secret[] = "tav-password";
     platform::wipe(secret + 4, 4);
