@@ -201,6 +201,15 @@ void SpreadsheetView::applyLayout() {
         }
         if (wb_.rowHidden(sheet, r)) rows->setSectionHidden(r, true);
     }
+    // Merged ranges paint as one cell, the top left one's, within the grid's reach.
+    table_->clearSpans();
+    const int lastRow = model_->rowCount() - 1, lastColumn = model_->columnCount() - 1;
+    for (const workbook::CellRange& m : wb_.sheet(sheet).merged) {
+        const int row1 = std::min(m.row1, lastRow), column1 = std::min(m.column1, lastColumn);
+        if (m.row0 > row1 || m.column0 > column1 || (m.row0 == row1 && m.column0 == column1))
+            continue;
+        table_->setSpan(m.row0, m.column0, row1 - m.row0 + 1, column1 - m.column0 + 1);
+    }
     applyingLayout_ = false;
 }
 

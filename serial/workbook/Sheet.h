@@ -52,6 +52,11 @@ struct ColumnRange {
     bool hidden = false;
 };
 
+// A rectangle of cells (0-based, inclusive), such as a merged range.
+struct CellRange {
+    int row0 = 0, column0 = 0, row1 = 0, column1 = 0;
+};
+
 // A sheet: its name and view settings and a sparse table kept as the existing rows in
 // increasing order plus one array of their cells, each row's cells in increasing column order.
 class Sheet {
@@ -64,7 +69,10 @@ class Sheet {
     double defaultColumnWidth = 8.43;
     double defaultRowHeight = 15;
     std::vector<ColumnRange> columns;  // in increasing order, not overlapping
-    int columnCount = 0;               // last existing column + 1
+    std::vector<CellRange> merged;     // merged ranges of two cells or more, as listed
+    int frozenRows = 0;                // rows and columns the sheet view keeps in place
+    int frozenColumns = 0;
+    int columnCount = 0;  // last existing column + 1
 
     std::vector<Row> rows;
     PagedArray<Cell> cells;

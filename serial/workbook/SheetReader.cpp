@@ -719,7 +719,7 @@ void SheetReader::run() {
     std::vector<ColumnElement> cols;
     enum class Capture { None, Value, Formula, Inline };
     Capture capture = Capture::None;
-    bool firstView = true, inCell = false;
+    bool firstView = true, paneRead = false, inCell = false;
     int inlinePhonetic = 0;
     bool inInlineT = false;
 
@@ -830,6 +830,32 @@ void SheetReader::run() {
                 if (cols.size() > kMaxColumns) damaged(part_, "too many col elements");
                 // The element as read, with its vector's growth, and the range it makes.
                 state_.charge(2 * sizeof(ColumnElement) + sizeof(ColumnRange));
+            } else if (n == "pane" && !firstView && !paneRead) {
+                // The first sheet view's pane: a frozen one keeps its rows and columns.
+                paneRead = true;
+                double d = 0;
+                if (xml_.attribute("state", v) && (v == "frozen" || v == "frozenSplit")) {
+                    if (xml_.attribute("ySplit", v) && parseNumber(v, d) && d >= 0 && d < kMaxRows)
+                        sheet_.frozenRows = static_cast<int>(d);
+                    if (xml_.attribute("xSplit", v) && parseNumber(v, d) && d >= 0 &&
+                        d < kMaxColumns)
+                        sheet_.frozenColumns = static_cast<int>(d);
+                }
+            } else if (n == "mergeCell" && xml_.attribute("ref", v)) {
+                const std::size_t colon = v.find(':');
+                long long r0, c0, r1, c1;
+                if (colon != std::string_view::npos && parseReference(v.substr(0, colon), r0, c0) &&
+                    parseReference(v.substr(colon + 1), r1, c1) && r0 < kMaxRows && r1 < kMaxRows &&
+                    c0 < kMaxColumns && c1 < kMaxColumns) {
+                    CellRange m{
+                        static_cast<int>(std::min(r0, r1)), static_cast<int>(std::min(c0, c1)),
+                        static_cast<int>(std::max(r0, r1)), static_cast<int>(std::max(c0, c1))};
+                    if ((m.row1 > m.row0 || m.column1 > m.column0) &&
+                        sheet_.merged.size() < 1000000) {
+                        sheet_.merged.push_back(m);
+                        state_.charge(2 * sizeof(CellRange));
+                    }
+                }
             } else if (n == "sheetProtection") {
                 if (xml_.attribute("sheet", v)) sheet_.isProtected = isTrue(v);
             }

@@ -228,6 +228,45 @@ TEST_F(SpreadsheetViewTest, ColumnWidthsInTheFilesUnitsShowTheDigitsTheyWereLaid
     EXPECT_NEAR(SpreadsheetView::columnCharacters(pixels, view.digitWidth()), 10.7109375, 0.2);
 }
 
+TEST_F(SpreadsheetViewTest, MergedAndHiddenRegionsTakeTheirPlaceInTheGrid) {
+    // B10:C10 merged, B2:B3 merged, row 5 and column D hidden.
+    const std::string path = test::tempPath("regions.xlsx");
+    test::writeFile(
+        path, test::XlsxBuilder()
+                  .styles(std::string(test::kFixtureStyles))
+                  .sheet("Date",
+                         "<cols><col min=\"4\" max=\"4\" width=\"9\" hidden=\"1\" "
+                         "customWidth=\"1\"/></cols><sheetData>" +
+                             row(2, {textCell("B2", "sus")}) +
+                             "<row r=\"5\" hidden=\"1\"><c r=\"A5\"><v>1</v></c></row>" +
+                             row(10, {textCell("B10", "Factura"), textCell("C10", "")}) +
+                             "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"B10:C10\"/>"
+                             "<mergeCell ref=\"B2:B3\"/></mergeCells>")
+                  .bytes());
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* table = view.table();
+    const auto* model = table->model();
+    EXPECT_EQ(table->columnSpan(9, 1), 2);
+    EXPECT_EQ(table->rowSpan(1, 1), 2);
+    EXPECT_EQ(table->rowSpan(9, 3), 1);
+    // The merged cell covers its range; the cells it covers are not painted apart.
+    const QRect b10 = table->visualRect(model->index(9, 1));
+    EXPECT_EQ(b10.left(), table->columnViewportPosition(1));
+    EXPECT_GE(b10.right(), table->columnViewportPosition(2) + table->columnWidth(2) - 2);
+    EXPECT_EQ(table->visualRect(model->index(9, 2)), b10);
+    const QRect b2 = table->visualRect(model->index(1, 1));
+    EXPECT_GE(b2.bottom(), table->rowViewportPosition(2) + table->rowHeight(2) - 2);
+    EXPECT_EQ(painted(view, 9, 1), "Factura");
+    // Hidden row and column take no room.
+    EXPECT_TRUE(table->isRowHidden(4));
+    EXPECT_TRUE(table->isColumnHidden(3));
+    EXPECT_EQ(table->rowViewportPosition(5), table->rowViewportPosition(3) + table->rowHeight(3));
+    EXPECT_EQ(table->columnViewportPosition(4),
+              table->columnViewportPosition(2) + table->columnWidth(2));
+}
+
 TEST_F(SpreadsheetViewTest, CellsArePaintedWithTheFillOfTheirStyle) {
     const std::string path = test::tempPath("fills.xlsx");
     test::writeXlsx(
