@@ -15,6 +15,7 @@
 #   scripts/windows-deps.sh --rebuild      # build everything again
 #   scripts/windows-deps.sh openssl libpq  # build just these libraries (their dependencies must be built)
 #   scripts/windows-deps.sh --list         # the libraries, in build order
+#   scripts/windows-deps.sh --check        # exits 0 when the cache is current, 1 when not; builds nothing
 # VANTREL_MINGW_JOBS sets the number of parallel jobs (2).
 # Then configure with -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake.
 #
@@ -537,12 +538,13 @@ usage() {
 }
 
 main() {
-    local arg selected=() lib all_done start
+    local arg selected=() lib all_done start check=
     rebuild=
     for arg in "$@"; do
         case $arg in
             --rebuild) rebuild=1 ;;
             --list) library_names; return 0 ;;
+            --check) check=1 ;;
             -h | --help) usage; return 0 ;;
             -*) die "unknown option $arg" ;;
             *) lib_field "$arg" 1 >/dev/null || die "unknown library $arg (see --list)"; selected+=("$arg") ;;
@@ -560,6 +562,10 @@ main() {
             say "the cache $cache is current ($(sed -n 's/^script //p' "$cache/.recipe" | cut -c1-12))"
             return 0
         fi
+    fi
+    if [ -n "$check" ]; then
+        say "the cache $cache is missing or not current"
+        return 1
     fi
 
     start=$(date +%s)

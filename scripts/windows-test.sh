@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Windows build, checked: cross-builds the program and its tests with MinGW-w64 against the
+# cached libraries (scripts/windows-deps.sh), runs the tests under Wine, makes the installer and
+# installs and uninstalls it silently under Wine (packaging/windows/check-installer.sh).
+# Exits 1 without building when the library cache is missing or not current.
+#
+#   bash scripts/windows-test.sh     # in build-windows (VANTREL_WINDOWS_BUILD_DIR chooses another)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --windows
+if ! bash scripts/windows-deps.sh --check; then
+    echo "windows-test: build the library cache first: bash scripts/windows-deps.sh" >&2
+    exit 1
+fi
+build=${VANTREL_WINDOWS_BUILD_DIR:-build-windows}
+cache=${VANTREL_MINGW_CACHE:-/var/cache/vantrel/mingw64}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+step() { echo "== $1 in $(($(date +%s) - $2)) s"; }
+start=$(date +%s)
+cmake -S . -B "$build" -G Ninja --toolchain cmake/toolchain-mingw64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_BENCH=OFF -DVANTREL_MINGW_CACHE="$cache" \
+    "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+step "Windows build" "$start"
+
+# The tests run under Wine in a prefix of their own, finding the libraries' DLLs and Qt's plugins
+# in the cache (the installer puts them beside the program instead).
+start=$(date +%s)
+export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
+export WINEPATH="Z:${cache//\//\\}\\bin" QT_PLUGIN_PATH="Z:${cache}/plugins"
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+status=0
+(cd "$build" && ctest --output-on-failure -j2) || status=$?
+wineserver -k 2>/dev/null || true
+step "tests under Wine" "$start"
+[ $status -eq 0 ] || exit $status
+
+start=$(date +%s)
+cmake --build "$build" --target installer
+bash packaging/windows/check-installer.sh "$build"/vantrel-*-setup.exe
+step "installer" "$start"
