@@ -7,9 +7,10 @@
 #   login_bench --workstations N
 # through pgbouncer: N workstations press Login at the same moment (DEMO/ana). Prints
 # login_bench's figures (signed in, failures, time to sign all in, the server's peak session
-# count), what a client that requires channel binding gets from pgbouncer, and the warnings
-# and errors of pgbouncer's and the server's logs. Both servers are stopped and their folder
-# removed however the script ends.
+# count), the servers' processor time, pgbouncer's logins and server connections with their TLS
+# and its transaction statistics, what a client that requires channel binding gets from
+# pgbouncer, and the warnings and errors of pgbouncer's and the server's logs. Both servers are
+# stopped and their folder removed however the script ends.
 #
 #   bench/login/pgbouncer.sh LOGIN_BENCH [N] [--direct]     (N defaults to 200)
 #
@@ -21,7 +22,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-bench=${1:?usage: pgbouncer.sh LOGIN_BENCH [N]}
+bench=${1:?usage: pgbouncer.sh LOGIN_BENCH [N] [--direct]}
 workstations=${2:-200}
 direct=${3:-}
 [ -x "$bench" ] || { echo "$bench: not a program" >&2; exit 2; }
@@ -105,6 +106,9 @@ client_tls_key_file = $bouncer/pgbouncer.key
 
 server_tls_sslmode = verify-full
 server_tls_ca_file = $bouncer/server-root.crt
+
+; Not in the README's configuration: lets this script read SHOW STATS as tav.
+stats_users = tav
 INI
 [ "$(id -u)" = 0 ] && chown -R postgres: "$bouncer"
 # Every client and server connection is a descriptor: max_client_conn needs as many and more.
@@ -153,6 +157,13 @@ echo "pgbouncer's client logins (by database and TLS) and server connections:"
     grep -E 'new connection to server|SSL established' "$bouncer/pgbouncer.log" |
         sed -E 's/.*: ([^/]+)\/[^ ]+ (new connection to server|SSL established: [^ ]+).*/server \1: \2/'
 } | sort | uniq -c | sed 's/^ */  /'
+echo "pgbouncer's SHOW STATS (times in microseconds; wait: clients waiting for a server session):"
+PGPASSWORD=$tav_password psql -X -A -F ' ' \
+    "host=127.0.0.1 port=$bport dbname=pgbouncer user=tav sslmode=require" -c "SHOW STATS" 2>&1 |
+    awk 'NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+         $1 ~ /^tav/ { printf "  %-8s transactions %d, queries %d, transaction time %d, wait time %d (avg %d per transaction)\n",
+                       $1, $col["total_xact_count"], $col["total_query_count"], $col["total_xact_time"],
+                       $col["total_wait_time"], $col["total_wait_time"] / ($col["total_xact_count"] ? $col["total_xact_count"] : 1) }' || true
 echo "A client that requires channel binding (as a build with a root certificate does), through pgbouncer:"
 PGPASSWORD=$tav_password psql -X -At \
     "host=127.0.0.1 port=$bport dbname=tav_mob user=tav sslmode=verify-full sslrootcert=$bouncer/pgbouncer.crt channel_binding=require" \
