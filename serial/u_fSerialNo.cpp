@@ -88,8 +88,9 @@ void TfSerialNo::ButtonCautaClick() {
 
     // 1. The row to come back to after a reload.
     std::optional<pg::RowKey> before;
-    if (dsouSerialNo_.isActive() && !dsouSerialNo_.result().isNull() && view->currentRecord() >= 0)
-        before = pg::keyOf(dsouSerialNo_.result(), view->currentRecord(), primaryKeys_);
+    const pg::Columns& shown = *dsouSerialNo_.columns();
+    if (dsouSerialNo_.isActive() && shown.columnCount() > 0 && view->currentRecord() >= 0)
+        before = pg::keyOf(shown, view->currentRecord(), primaryKeys_);
 
     // 2. Run the statement. A reload that cannot connect leaves the rows shown before; any
     //    other failure closes the register until the next successful load.
@@ -111,7 +112,7 @@ void TfSerialNo::ButtonCautaClick() {
     dsouSerialNo_.setResult(dsSerialNo_.result());
     if (before) {
         const grid::GridRows& rows = view->rows();
-        view->setCurrentPosition(pg::findRow(dsouSerialNo_.result(), *before, rows.rowCount(),
+        view->setCurrentPosition(pg::findRow(*dsouSerialNo_.columns(), *before, rows.rowCount(),
                                              [&rows](int p) { return rows.rowAt(p); }));
     }
 }

@@ -1,7 +1,9 @@
 // Fills serial_no on a throwaway server with N rows (default 1 000 000; first argument) and
 // prints, in one run, the median of R runs (default 3; second argument) of: the bare libpq
-// fetch of the browser's query (the floor), the time from "Cauta" to the first rows painted, the
-// memory the grid holds beyond the fetched result and the resident memory after reloads, the
+// fetch of the browser's query (the floor), the same in single-row mode with the rows discarded
+// and streamed into compact columns (their memory), the time from "Cauta" to the first rows
+// painted, the memory the grid holds beyond the fetched result, the resident memory before
+// "Cauta", loaded and at its peak during a reload (from /proc/self/status after malloc_trim), the
 // times of sorting (texts by the collation), filtering (to one value, by a date condition) and
 // grouping by a column, best fit, the find panel's keystrokes and match count, and the export of
 // every row to .xlsx (beside python3-xlsxwriter writing the same rows, when it is installed) and
@@ -31,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "controls/grid/GridExport.h"
 #include "controls/grid/GridFilterPopup.h"
 #include "controls/grid/GridTableView.h"
+#include "data/pg/Columns.h"
 #include "data/u_dmCon.h"
 #include "serial/u_fSerialNo.h"
 #include "tests/data/TestDb.h"
@@ -162,6 +166,40 @@ static int runBench(int argc, char** argv) {
         });
     if (PQntuples(fetched) != rows) std::fprintf(stderr, "fetched %d rows\n", PQntuples(fetched));
     PQclear(fetched);
+    fetched = nullptr;
+
+    // 1b. The same statement in single-row mode: each row read and discarded (the floor of a
+    //     streamed load), then each row added to compact columns, with the memory they hold
+    //     (read from /proc/self/status after malloc_trim).
+    auto singleRows = [&](const std::function<void(const PGresult*)>& each) {
+        if (!PQsendQuery(bare.get(), sql.c_str()) || !PQsetSingleRowMode(bare.get()))
+            throw std::runtime_error(PQerrorMessage(bare.get()));
+        while (PGresult* r = PQgetResult(bare.get())) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) each(r);
+            PQclear(r);
+        }
+    };
+    const Timing floorSingle = median(runs, [&] { singleRows([](const PGresult*) {}); });
+    std::shared_ptr<pg::Columns> streamed;
+    long long streamedResident = 0;
+    const Timing intoColumns = median(
+        runs,
+        [&] {
+            streamed = std::make_shared<pg::Columns>();
+            singleRows([&](const PGresult* r) { streamed->append(r); });
+            streamed->finish();
+        },
+        [&] {
+            streamed.reset();
+            malloc_trim(0);
+            streamedResident = residentBytes();
+        });
+    malloc_trim(0);
+    streamedResident = residentBytes() - streamedResident;
+    const std::size_t streamedBytes = streamed->memoryBytes();
+    const int streamedRows = streamed->rowCount();
+    streamed.reset();
+    malloc_trim(0);
     bare.reset();
 
     // 2. The browser window, as the user has it after signing in: "Cauta" until the first rows
@@ -179,10 +217,16 @@ static int runBench(int argc, char** argv) {
         paint();
     };
 
+    // Resident memory read from /proc/self/status once malloc has given back what it can:
+    // the program before "Cauta" (Qt, the libraries, the window), then with the rows loaded.
+    malloc_trim(0);
+    const long long residentBaseline = residentBytes();
     const long long heapBefore = heapBytes();
     const Timing firstLoad = measure(cauta);
     const long long heapLoaded = heapBytes() - heapBefore;
     const long long residentFirst = residentBytes();
+    malloc_trim(0);
+    const long long residentLoaded = residentBytes();
     if (!errors.texts().isEmpty() || view->rows().rowCount() != rows) {
         std::fprintf(
             stderr, "load failed: %s\n",
@@ -190,9 +234,17 @@ static int runBench(int argc, char** argv) {
         return 1;
     }
     const std::size_t gridBytes = view->memoryBytes();
-    const Timing reload = median(runs, cauta, [&] { view->setCurrentPosition(rows / 2); });
+    // The peak of a reload: VmHWM from the loaded state, reset before each run.
+    long long reloadPeak = 0;
+    const Timing reload = median(runs, cauta, [&] {
+        view->setCurrentPosition(rows / 2);
+        malloc_trim(0);
+        resetPeak();
+    });
+    reloadPeak = peakResidentBytes();
     const bool keptRow = view->rows().positionAt(view->currentIndex()) == rows / 2;
     const long long residentReloaded = residentBytes();
+    const std::size_t columnBytes = view->rows().columns().memoryBytes();
 
     // 3. Sorting, filtering and grouping the fetched rows, each from the unsorted, unfiltered,
     //    ungrouped view.
@@ -217,7 +269,7 @@ static int runBench(int argc, char** argv) {
             },
             [&] {
                 plain();
-                view->setResult(view->rows().result());
+                view->setColumns(view->rows().sharedColumns());
             });
     };
     const Timing sortText = sortBy({{articol, false}});
@@ -411,6 +463,14 @@ static int runBench(int argc, char** argv) {
                 rows, runs, loadBefore.c_str(), loadAverage().c_str());
     std::snprintf(buf, sizeof buf, "(result %.1f MB on the heap)", resultBytes / 1e6);
     line("libpq fetch over TLS (floor)", floor, buf);
+    line("libpq single-row mode, rows discarded", floorSingle, "(the floor of a streamed load)");
+    std::snprintf(buf, sizeof buf,
+                  "(%.2f x the single-row floor, target 1.2: %s; %d rows; %.1f bytes/row held, "
+                  "%.1f bytes/row resident)",
+                  intoColumns.wall / floorSingle.wall,
+                  verdict(intoColumns.wall <= 1.2 * floorSingle.wall), streamedRows,
+                  double(streamedBytes) / rows, double(streamedResident) / rows);
+    line("  streamed into compact columns", intoColumns, buf);
     std::snprintf(buf, sizeof buf, "(%.2f x floor; one run)", firstLoad.wall / floor.wall);
     line("Cauta to first rows painted, first", firstLoad, buf);
     std::snprintf(buf, sizeof buf, "(%.2f x floor, target 1.3: %s; current row %s)",
@@ -444,6 +504,17 @@ static int runBench(int argc, char** argv) {
     line("100 pages down, each painted", pages, "(one run)");
 
     std::printf("\n");
+    std::printf("%-40s %7.1f MB (Qt, the libraries and the window before \"Cauta\")\n",
+                "resident memory before Cauta, trimmed", residentBaseline / 1e6);
+    const double residentPerRow = double(residentLoaded - residentBaseline) / rows;
+    std::printf("%-40s %7.1f MB, %.1f bytes/row beyond it (target 100: %s)\n",
+                "resident memory loaded, trimmed", residentLoaded / 1e6, residentPerRow,
+                verdict(residentPerRow < 100));
+    std::printf("%-40s %7.1f MB, %.1f bytes/row\n", "  of which the columns", columnBytes / 1e6,
+                double(columnBytes) / rows);
+    std::printf("%-40s %7.1f MB (%.2f x the loaded state; target 1.6: %s)\n",
+                "peak resident memory during a reload", reloadPeak / 1e6,
+                double(reloadPeak) / residentLoaded, verdict(reloadPeak <= 1.6 * residentLoaded));
     std::printf("%-40s %7.1f MB after the first, %.1f MB after %d more (%.2f x; target 1.1: %s)\n",
                 "resident memory, Cauta again", residentFirst / 1e6, residentReloaded / 1e6, runs,
                 double(residentReloaded) / residentFirst,

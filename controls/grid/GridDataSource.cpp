@@ -4,20 +4,24 @@
 
 namespace vantrel::grid {
 
-void GridDataSource::setResult(pg::Result result) { replace(std::move(result), true); }
+void GridDataSource::setColumns(std::shared_ptr<const pg::Columns> columns) {
+    replace(columns ? std::move(columns) : pg::Columns::none(), true);
+}
 
-void GridDataSource::clear() { replace(pg::Result(), false); }
+void GridDataSource::setResult(const pg::Result& result) { setColumns(pg::Columns::over(result)); }
 
-void GridDataSource::replace(pg::Result result, bool active) {
-    const bool hadRows = !result_.isNull();
+void GridDataSource::clear() { replace(pg::Columns::none(), false); }
+
+void GridDataSource::replace(std::shared_ptr<const pg::Columns> columns, bool active) {
+    const bool hadRows = columns_->rowCount() > 0;
     {
-        pg::Result previous = std::move(result_);
-        result_ = std::move(result);
+        std::shared_ptr<const pg::Columns> previous = std::move(columns_);
+        columns_ = std::move(columns);
         active_ = active;
         emit dataChanged();  // the views take the new rows and drop the old
     }
-    // A result is thousands of small blocks; freed, they stay with the allocator unless it is
-    // asked to give back the pages they left empty.
+    // The columns are many blocks; freed, they stay with the allocator unless it is asked to
+    // give back the pages they left empty.
     if (hadRows) platform::releaseFreedMemory();
 }
 

@@ -1,35 +1,40 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
+#include "data/pg/Columns.h"
 #include "data/pg/Result.h"
 
 namespace vantrel::grid {
 
 // Feeds the rows of a data set to the table views bound to it. The owner of the data set hands
-// over each fetched result, or clears it when the data set is closed.
+// over its rows, held by column (as a statement streams them) or as a fetched result read in
+// place, or clears them when the data set is closed.
 //
-// Once the views have let go of the result they showed before, the memory it took is given
-// back to the system: a reload of a large register would otherwise keep both results' worth of
-// memory for the rest of the run.
+// Once the views have let go of the rows they showed before, the memory they took is given
+// back to the system: a reload of a large register would otherwise keep both sets of rows'
+// worth of memory for the rest of the run.
 class GridDataSource : public QObject {
     Q_OBJECT
   public:
     explicit GridDataSource(QObject* parent = nullptr) : QObject(parent) {}
 
-    void setResult(pg::Result result);
+    void setColumns(std::shared_ptr<const pg::Columns> columns);
+    void setResult(const pg::Result& result);
     void clear();
     bool isActive() const { return active_; }
-    const pg::Result& result() const { return result_; }
+    // The rows (no columns and no rows when not active).
+    const std::shared_ptr<const pg::Columns>& columns() const { return columns_; }
 
   signals:
     void dataChanged();
 
   private:
-    // Hands the result over and returns the freed memory once the previous one is gone.
-    void replace(pg::Result result, bool active);
+    // Hands the rows over and returns the freed memory once the previous ones are gone.
+    void replace(std::shared_ptr<const pg::Columns> columns, bool active);
 
-    pg::Result result_;
+    std::shared_ptr<const pg::Columns> columns_ = pg::Columns::none();
     bool active_ = false;
 };
 

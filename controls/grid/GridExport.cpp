@@ -136,7 +136,7 @@ bool exportXlsx(const GridRows& rows, const std::vector<ExportColumn>& columns,
         lxw_format* number = nullptr;
     };
     std::vector<Out> out;
-    const pg::Result& r = rows.result();
+    const pg::Columns& r = rows.columns();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         Out o{rows.fieldOf(columns[c].column), rows.kindOf(columns[c].column)};
         if (o.kind == CellKind::Number && o.field >= 0 &&
@@ -280,7 +280,7 @@ bool exportCsv(const GridRows& rows, const std::vector<ExportColumn>& columns,
     std::vector<std::pair<int, CellKind>> out;
     for (const ExportColumn& c : columns)
         out.emplace_back(rows.fieldOf(c.column), rows.kindOf(c.column));
-    const pg::Result& r = rows.result();
+    const pg::Columns& r = rows.columns();
     const int total = rows.rowCount();
     for (int p = 0; p < total; ++p) {
         if (progress && p % kProgressEvery == 0 && !progress(p, total)) return false;

@@ -99,12 +99,10 @@ GridFinder::GridFinder(const GridRows& rows, std::vector<int> columns, const QSt
 }
 
 bool GridFinder::matches(const Column& c, int row) const {
-    const pg::Result& r = rows_->result();
+    const pg::Columns& r = rows_->columns();
     if (c.raw) {
-        // A text is never empty where it matches, and null reads as the empty text; texts hold
-        // no zero byte, so the value's end is found without asking for its length.
-        const char* text = PQgetvalue(r.raw(), row, c.field);
-        const std::string_view v(text, std::strlen(text));
+        // A text is never empty where it matches, and null reads as the empty text.
+        const std::string_view v = r.value(row, c.field);
         return mode_ == Mode::Prefix ? text_.prefixOf(v) : text_.in(v);
     }
     if (r.isNull(row, c.field)) return false;

@@ -83,7 +83,7 @@ int GridRowPainter::textWidth(int column) const {
     // other text) are measured exactly, kerning and all.
     int advance[128];
     for (int ch = 0; ch < 128; ++ch) advance[ch] = fm.horizontalAdvance(QChar(ch));
-    const pg::Result& r = rows.result();
+    const pg::Columns& r = rows.columns();
     const RegionalSettings& regional = view_.regionalSettings();
     const bool raw = kind == CellKind::Text || kind == CellKind::Plain;
     // The rows of the widest approximate widths, the narrowest of them on top.

@@ -60,7 +60,7 @@ struct LevelKeys {
     std::vector<uint64_t> key;
 };
 
-LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int field,
+LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Columns& r, int field,
                     const std::vector<uint32_t>* ranks) {
     LevelKeys k;
     k.field = field;
@@ -114,7 +114,7 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Result& r, int 
     return k;
 }
 
-void sortPass(std::vector<int32_t>& index, const pg::Result& r, const LevelKeys& k,
+void sortPass(std::vector<int32_t>& index, const pg::Columns& r, const LevelKeys& k,
               bool descending) {
     if (k.field < 0 || index.size() < 2) return;  // all null: order unchanged
     if (k.rankMax > 0) {
@@ -149,7 +149,7 @@ void sortPass(std::vector<int32_t>& index, const pg::Result& r, const LevelKeys&
 }
 
 // Whether two rows hold the same value in a level's column (numbers by value).
-bool sameValue(const pg::Result& r, const LevelKeys& k, int32_t a, int32_t b) {
+bool sameValue(const pg::Columns& r, const LevelKeys& k, int32_t a, int32_t b) {
     const int field = k.field;
     if (field < 0) return true;
     if (k.key[a] != k.key[b]) return false;
@@ -183,13 +183,13 @@ struct PreparedFilter {
 // number of its value from 1 (0 for null). The values are read in the result's order through an
 // open-addressing table of row numbers (a million distinct values must not mean a million
 // allocations).
-std::vector<int32_t> distinctRows(const pg::Result& r, int field, std::vector<uint32_t>* idOfRow) {
+std::vector<int32_t> distinctRows(const pg::Columns& r, int field, std::vector<uint32_t>* idOfRow) {
     struct Slot {
         uint32_t tag = 0;  // high bits of the hash, compared before the text
         int32_t row = -1;  // -1: empty
         uint32_t id = 0;
     };
-    const int n = r.isNull() ? 0 : r.rowCount();
+    const int n = r.rowCount();
     std::vector<int32_t> first;
     if (idOfRow) idOfRow->assign(static_cast<std::size_t>(n), 0);
     std::size_t capacity = 16;
@@ -222,13 +222,13 @@ std::vector<int32_t> distinctRows(const pg::Result& r, int field, std::vector<ui
 // value's sort key is made once; the keys are ordered by their 8 bytes after the prefix all
 // share, then by the rest, then by the value's bytes, so that distinct values keep distinct
 // ranks.
-std::vector<uint32_t> collationRanks(const pg::Result& r, int field, const Collation& collation) {
+std::vector<uint32_t> collationRanks(const pg::Columns& r, int field, const Collation& collation) {
     std::vector<uint32_t> rank;
     // A column the rows already come in order of (the query's own order): the ranks follow the
     // rows, and no sort key is needed. Found out by comparing neighbours, which stops at the
     // first pair out of order.
     {
-        const int rows = r.isNull() ? 0 : r.rowCount();
+        const int rows = r.rowCount();
         rank.assign(static_cast<std::size_t>(rows), 0);
         uint32_t current = 0;
         std::string_view previous;
@@ -305,17 +305,17 @@ int GridRows::fieldOf(int column) const {
 
 bool GridRows::isNull(int row, int column) const {
     int f = fieldOf(column);
-    return f < 0 || result_.isNull(row, f);
+    return f < 0 || columns_->isNull(row, f);
 }
 
 std::string_view GridRows::value(int row, int column) const {
     int f = fieldOf(column);
-    return f < 0 ? std::string_view() : result_.value(row, f);
+    return f < 0 ? std::string_view() : columns_->value(row, f);
 }
 
 CellKind GridRows::kindOf(int column) const {
     int f = fieldOf(column);
-    return f < 0 ? CellKind::Plain : cellKindFor(result_.columnType(f));
+    return f < 0 ? CellKind::Plain : cellKindFor(columns_->columnType(f));
 }
 
 void GridRows::setRegionalSettings(const RegionalSettings& settings) {
@@ -336,7 +336,14 @@ void GridRows::setRegionalSettings(const RegionalSettings& settings) {
 }
 
 void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
+    std::shared_ptr<const pg::Columns> columns = pg::Columns::over(result);
+    setColumns(std::move(columns), std::move(fieldOfColumn), std::move(result));
+}
+
+void GridRows::setColumns(std::shared_ptr<const pg::Columns> columns,
+                          std::vector<int> fieldOfColumn, pg::Result result) {
     result_ = std::move(result);
+    columns_ = columns ? std::move(columns) : pg::Columns::none();
     fieldOf_ = std::move(fieldOfColumn);
     ranks_.clear();
     bytes_.clear();
@@ -348,6 +355,7 @@ void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
 
 void GridRows::clear() {
     result_ = pg::Result();
+    columns_ = pg::Columns::none();
     ranks_.clear();
     bytes_.clear();
     pairs_.clear();
@@ -369,15 +377,14 @@ const std::vector<uint64_t>* GridRows::pairsOf(int field) const {
 }
 
 bool GridRows::prepareSearch(int rows) const {
-    const int columns = result_.isNull() ? 0 : result_.columnCount();
+    const int columns = columns_->columnCount();
     if (bytes_.size() != static_cast<std::size_t>(columns)) {
         bytes_.assign(static_cast<std::size_t>(columns), {});
         pairs_.assign(static_cast<std::size_t>(columns), {});
         bytesKnown_.assign(static_cast<std::size_t>(columns), 0);
         scanField_ = -1;
     }
-    const PGresult* res = result_.raw();
-    const int n = result_.isNull() ? 0 : result_.rowCount();
+    const int n = columns_->rowCount();
     while (rows > 0) {
         if (scanField_ < 0) {
             // The next text column not read yet.
@@ -399,7 +406,8 @@ bool GridRows::prepareSearch(int rows) const {
         const int end = std::min(n, scanRow_ + rows);
         for (int row = scanRow_; row < end; ++row) {
             unsigned previous = 0;
-            for (auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(res, row, scanField_));
+            for (auto* p = reinterpret_cast<const unsigned char*>(
+                     columns_->value(row, scanField_).data());
                  *p; ++p) {
                 seen[*p] = 1;
                 pairs[(previous << 8) | *p] = 1;
@@ -431,7 +439,7 @@ const std::vector<uint32_t>& GridRows::textRanks(int field) const {
         return ranks_.back().second;
     }
     if (ranks_.size() >= 2) ranks_.erase(ranks_.begin());
-    ranks_.emplace_back(field, collationRanks(result_, field, *collation_));
+    ranks_.emplace_back(field, collationRanks(*columns_, field, *collation_));
     return ranks_.back().second;
 }
 
@@ -465,8 +473,8 @@ void GridRows::clearFilters() {
 bool GridRows::passes(int row) const {
     for (auto& [column, f] : filters_) {
         int field = fieldOf(column);
-        bool null = field < 0 || result_.isNull(row, field);
-        std::string_view v = null ? std::string_view() : result_.value(row, field);
+        bool null = field < 0 || columns_->isNull(row, field);
+        std::string_view v = null ? std::string_view() : columns_->value(row, field);
         if (f.nonBlanks && null) return false;
         if (f.byValues) {
             bool in =
@@ -484,7 +492,7 @@ bool GridRows::passes(int row) const {
 }
 
 void GridRows::rebuild() {
-    const int n = result_.isNull() ? 0 : result_.rowCount();
+    const int n = columns_->rowCount();
     index_.clear();
     // 1. Filter: the rows that pass every column's filter, in the result's order.
     if (filters_.empty()) {
@@ -506,19 +514,19 @@ void GridRows::rebuild() {
         for (int row = 0; row < n; ++row) {
             bool ok = true;
             for (auto& p : prepared) {
-                bool null = p.field < 0 || result_.isNull(row, p.field);
+                bool null = p.field < 0 || columns_->isNull(row, p.field);
                 if (null && (p.filter->nonBlanks || p.hasCondition)) {
                     ok = false;
                     break;
                 }
                 if (p.filter->byValues) {
                     if (null ? !p.filter->blanks
-                             : p.values.find(result_.value(row, p.field)) == p.values.end()) {
+                             : p.values.find(columns_->value(row, p.field)) == p.values.end()) {
                         ok = false;
                         break;
                     }
                 }
-                if (p.hasCondition && !p.condition.matches(result_.value(row, p.field))) {
+                if (p.hasCondition && !p.condition.matches(columns_->value(row, p.field))) {
                     ok = false;
                     break;
                 }
@@ -539,10 +547,10 @@ void GridRows::rebuild() {
     for (const SortLevel& l : levels) {
         const int field = fieldOf(l.column);
         const bool text = field >= 0 && kindOf(l.column) == CellKind::Text && !index_.empty();
-        keys.push_back(levelKeys(index_, result_, field, text ? &textRanks(field) : nullptr));
+        keys.push_back(levelKeys(index_, *columns_, field, text ? &textRanks(field) : nullptr));
     }
     for (std::size_t l = levels.size(); l-- > 0;)
-        sortPass(index_, result_, keys[l], levels[l].descending);
+        sortPass(index_, *columns_, keys[l], levels[l].descending);
 
     // 3. Group: a new group starts at every level from the first grouped column that differs.
     //    The grouped columns are the first levels.
@@ -555,7 +563,7 @@ void GridRows::rebuild() {
             if (p > 0) {
                 from = levelsCount;
                 for (int l = 0; l < levelsCount; ++l)
-                    if (!sameValue(result_, keys[l], index_[p - 1], index_[p])) {
+                    if (!sameValue(*columns_, keys[l], index_[p - 1], index_[p])) {
                         from = l;
                         break;
                     }
@@ -698,12 +706,12 @@ std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull
     hasNull = false;
     std::vector<std::string_view> out;
     const int field = fieldOf(column);
-    const int n = result_.isNull() ? 0 : result_.rowCount();
+    const int n = columns_->rowCount();
     if (field < 0) {
         hasNull = n > 0;
         return out;
     }
-    for (int row = 0; row < n && !hasNull; ++row) hasNull = result_.isNull(row, field);
+    for (int row = 0; row < n && !hasNull; ++row) hasNull = columns_->isNull(row, field);
     // Texts: one value per rank, in the collation's order.
     if (kindOf(column) == CellKind::Text) {
         const std::vector<uint32_t>& rank = textRanks(field);
@@ -713,14 +721,14 @@ std::vector<std::string_view> GridRows::distinctValues(int column, bool& hasNull
         for (int row = 0; row < n; ++row)
             if (rank[row] && rowOfRank[rank[row]] < 0) rowOfRank[rank[row]] = row;
         out.reserve(most);
-        for (uint32_t k = 1; k <= most; ++k) out.push_back(result_.value(rowOfRank[k], field));
+        for (uint32_t k = 1; k <= most; ++k) out.push_back(columns_->value(rowOfRank[k], field));
         return out;
     }
     // Other columns in their order, by the same keys as a sort; numbers written differently
     // ("1", "1.0") share a key and are ordered by their text.
-    for (int32_t row : distinctRows(result_, field, nullptr))
-        out.push_back(result_.value(row, field));
-    const bool numeric = sortsAsNumber(result_.columnType(field));
+    for (int32_t row : distinctRows(*columns_, field, nullptr))
+        out.push_back(columns_->value(row, field));
+    const bool numeric = sortsAsNumber(columns_->columnType(field));
     std::size_t common = 0;
     if (!numeric && !out.empty()) {
         common = out[0].size();

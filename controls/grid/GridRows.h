@@ -12,6 +12,7 @@
 #include "common/RegionalSettings.h"
 #include "controls/grid/CellFormat.h"
 #include "controls/grid/Collation.h"
+#include "data/pg/Columns.h"
 #include "data/pg/Result.h"
 
 namespace vantrel::grid {
@@ -35,10 +36,10 @@ struct ColumnFilter {
     bool active() const { return byValues || nonBlanks || !condition.empty(); }
 };
 
-// The rows a grid shows, over a fetched result read in place: the rows that pass the filters,
-// in the order of the sort levels, cut into groups. The result is never changed or copied;
-// the order is an index of row numbers (4 bytes a row). Grouped columns sort first. Texts sort
-// by the collation of the regional settings, through the rank of each distinct value, worked
+// The rows a grid shows, over rows held by column (pg::Columns), read in place: the rows that pass
+// the filters, in the order of the sort levels, cut into groups. The result is never changed or
+// copied; the order is an index of row numbers (4 bytes a row). Grouped columns sort first. Texts
+// sort by the collation of the regional settings, through the rank of each distinct value, worked
 // out once per column and kept for the two columns sorted last.
 class GridRows {
   public:
@@ -54,10 +55,19 @@ class GridRows {
         int index = 0;  // data position, or group number
     };
 
-    // Binds a result: fieldOfColumn gives the result column of each grid column, -1 when the
-    // result lacks it (its values are null). The settings are kept and applied to the new rows.
+    // Binds rows held in columns: fieldOfColumn gives the column of each grid column, -1 when
+    // the rows lack it (its values are null). The settings are kept and applied to the new
+    // rows. result, when given, is only kept for result(): every value is read from the
+    // columns.
+    void setColumns(std::shared_ptr<const pg::Columns> columns, std::vector<int> fieldOfColumn,
+                    pg::Result result = {});
+    // Binds a fetched result, its values read in place (pg::Columns::over); kept for result().
     void setResult(pg::Result result, std::vector<int> fieldOfColumn);
     void clear();
+    // The rows, by column (no columns and no rows before any are bound).
+    const pg::Columns& columns() const { return *columns_; }
+    const std::shared_ptr<const pg::Columns>& sharedColumns() const { return columns_; }
+    // The result bound by setResult (a null result for rows bound by setColumns).
     const pg::Result& result() const { return result_; }
     int columnCount() const { return static_cast<int>(fieldOf_.size()); }
     int fieldOf(int column) const;
@@ -117,7 +127,7 @@ class GridRows {
     // Distinct non-null values of a column over all rows, sorted as the column sorts.
     std::vector<std::string_view> distinctValues(int column, bool& hasNull) const;
 
-    // Bytes held beyond the result (row index, display list, groups).
+    // Bytes held beyond the rows' columns (row index, display list, groups).
     std::size_t memoryBytes() const;
 
   private:
@@ -129,6 +139,7 @@ class GridRows {
     bool isExpanded(const Group& g) const;
 
     pg::Result result_;
+    std::shared_ptr<const pg::Columns> columns_ = pg::Columns::none();
     std::vector<int> fieldOf_;
     RegionalSettings settings_;
     std::unique_ptr<Collation> collation_ = std::make_unique<Collation>();

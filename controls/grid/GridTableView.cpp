@@ -81,25 +81,35 @@ void GridTableView::setDataSource(GridDataSource* source) {
     if (!source) return;
     connect(source, &GridDataSource::dataChanged, this, [this] {
         if (source_->isActive())
-            setResult(source_->result());
+            setColumns(source_->columns());
         else
             clear();
     });
-    if (source->isActive()) setResult(source->result());
+    if (source->isActive()) setColumns(source->columns());
 }
 
 void GridTableView::setResult(pg::Result result) {
+    std::shared_ptr<const pg::Columns> columns;
+    if (!result.isNull()) columns = pg::Columns::over(result);
+    bind(std::move(columns), std::move(result));
+}
+
+void GridTableView::setColumns(std::shared_ptr<const pg::Columns> columns) {
+    bind(std::move(columns), pg::Result());
+}
+
+void GridTableView::bind(std::shared_ptr<const pg::Columns> columns, pg::Result result) {
     int keep = currentRecord();
-    loaded_ = !result.isNull();
+    loaded_ = columns != nullptr;
     std::vector<int> fields;
     for (GridColumn& c : columns_) {
-        c.field = loaded_ ? result.columnIndex(c.fieldName) : -1;
-        c.kind = c.field >= 0 ? cellKindFor(result.columnType(c.field)) : CellKind::Plain;
+        c.field = loaded_ ? columns->columnIndex(c.fieldName) : -1;
+        c.kind = c.field >= 0 ? cellKindFor(columns->columnType(c.field)) : CellKind::Plain;
         fields.push_back(c.field);
     }
-    selection_.reset(loaded_ ? result.rowCount() : 0);
+    selection_.reset(loaded_ ? columns->rowCount() : 0);
     selectionTouched();
-    rows_.setResult(std::move(result), std::move(fields));
+    rows_.setColumns(std::move(columns), std::move(fields), std::move(result));
     applyWidths();
     // A new result starts at its first row; the owner may then pick another.
     (void)keep;
@@ -107,7 +117,7 @@ void GridTableView::setResult(pg::Result result) {
 }
 
 void GridTableView::rebind() {
-    if (loaded_) setResult(rows_.result());
+    if (loaded_) bind(rows_.sharedColumns(), rows_.result());
 }
 
 void GridTableView::clear() {

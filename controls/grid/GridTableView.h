@@ -71,8 +71,10 @@ class GridTableView : public QAbstractScrollArea {
 
     void setDataSource(GridDataSource* source);
     GridDataSource* dataSource() const { return source_; }
-    // Shows a result (binding the columns by name), or no rows.
+    // Shows a result (binding the columns by name), or no rows; its values are read in place.
     void setResult(pg::Result result);
+    // Shows rows held by column (binding the columns by name); null for no rows.
+    void setColumns(std::shared_ptr<const pg::Columns> columns);
     void clear();
     // Whether a result is shown (it may have no rows).
     bool isLoaded() const { return loaded_; }
@@ -232,6 +234,8 @@ class GridTableView : public QAbstractScrollArea {
 
   private:
     void rebind();
+    // Binds the grid's columns to rows by name; result only kept for rows().result().
+    void bind(std::shared_ptr<const pg::Columns> columns, pg::Result result);
     void applyWidths();
     void afterRowsChanged(int keepRow);
     void updateGeometries();

@@ -137,7 +137,7 @@ void GridTableView::bestFitAll() {
 // and for a column the result lacks.
 void GridTableView::applyWidths() {
     int zero = QFontMetrics(contentFont()).horizontalAdvance(QLatin1Char('0'));
-    const pg::Result& r = rows_.result();
+    const pg::Columns& r = rows_.columns();
     settingWidths_ = true;
     for (int c = 0; c < columnCount(); ++c) {
         const GridColumn& col = columns_[c];

@@ -301,12 +301,27 @@ std::shared_ptr<Columns> Columns::of(const Result& result) {
     return columns;
 }
 
+std::shared_ptr<Columns> Columns::over(Result result) {
+    auto columns = std::make_shared<Columns>();
+    if (!result.isNull()) {
+        columns->describe(result.raw());
+        for (Column& c : columns->columns_) c.storage = Storage::Arena;
+        columns->rows_ = result.rowCount();
+        columns->inPlace_ = result.raw();
+        columns->kept_ = std::make_shared<const Result>(std::move(result));
+    }
+    return columns;
+}
+
 const std::shared_ptr<const Columns>& Columns::none() {
     static const std::shared_ptr<const Columns> empty = std::make_shared<const Columns>();
     return empty;
 }
 
 std::string_view Columns::value(int row, int column) const {
+    if (inPlace_)
+        return {PQgetvalue(inPlace_, row, column),
+                static_cast<std::size_t>(PQgetlength(inPlace_, row, column))};
     if (isNull(row, column)) return {"", 0};
     const Column& c = columns_[static_cast<std::size_t>(column)];
     const auto r = static_cast<std::size_t>(row);
@@ -334,11 +349,19 @@ std::string_view Columns::value(int row, int column) const {
 int64_t Columns::integer(int row, int column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
     if (isNull(row, column)) return 0;
+    if (inPlace_) {
+        int64_t v = 0;
+        return parseInteger(value(row, column), v) ? v : 0;
+    }
     return c.type == oid::Int8 ? c.large[static_cast<std::size_t>(row)]
                                : c.small[static_cast<std::size_t>(row)];
 }
 
 int32_t Columns::day(int row, int column) const {
+    if (inPlace_ && !isNull(row, column)) {
+        int32_t d = 0;
+        return parseDay(value(row, column), d) ? d : 0;
+    }
     return isNull(row, column)
                ? 0
                : columns_[static_cast<std::size_t>(column)].small[static_cast<std::size_t>(row)];

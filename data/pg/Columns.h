@@ -35,8 +35,12 @@ class Columns {
     Columns(const Columns&) = delete;
     Columns& operator=(const Columns&) = delete;
 
-    // The rows of a fetched result, by column (no columns for a null result).
+    // The rows of a fetched result, copied by column (no columns for a null result).
     static std::shared_ptr<Columns> of(const Result& result);
+    // The rows of a fetched result read in place: the result is kept and its values read
+    // from libpq's buffers, nothing copied (no columns for a null result). For results held
+    // anyway, such as a statement's open rows.
+    static std::shared_ptr<Columns> over(Result result);
     // No columns and no rows, shared.
     static const std::shared_ptr<const Columns>& none();
 
@@ -68,13 +72,14 @@ class Columns {
     int columnTableColumn(int column) const { return columns_[column].tableColumn; }
 
     bool isNull(int row, int column) const {
+        if (inPlace_) return PQgetisnull(inPlace_, row, column) != 0;
         const Column& c = columns_[column];
         return (c.nulls[static_cast<std::size_t>(row) >> 6] >> (row & 63)) & 1;
     }
     // The server's text of a value (empty for NULL); the byte after it is a zero byte.
     std::string_view value(int row, int column) const;
 
-    // The fixed-width value of an integer column (0 for NULL).
+    // The fixed-width value of an integer column (0 for NULL; read from the text in place).
     int64_t integer(int row, int column) const;
     // The day of a date column, from 2000-01-01 (0 for NULL); dates the text does not give as
     // YYYY-MM-DD (infinity, BC) count from the farthest ends.
@@ -131,6 +136,9 @@ class Columns {
     static bool parseDay(std::string_view v, int32_t& out);
 
     std::vector<Column> columns_;
+    // A result read in place (over): its values are read from it, the columns hold no rows.
+    std::shared_ptr<const Result> kept_;
+    const PGresult* inPlace_ = nullptr;
     Arena arena_;
     int rows_ = 0;
     bool described_ = false;

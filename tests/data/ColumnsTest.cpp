@@ -86,6 +86,7 @@ TEST_F(ColumnsTest, EveryTypeOfTheRegisterReadsAsLibpqGivesIt) {
     fromWhole.append(whole.raw());
     fromWhole.finish();
     expectSame(fromWhole, whole);
+    expectSame(*Columns::over(whole), whole);  // read in place
 
     Columns streamed;
     int handed = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/Error.h"
 #include "controls/grid/FilterCondition.h"
 #include "controls/grid/GridFind.h"
@@ -494,5 +496,53 @@ TEST(GridFinderTest, ColumnsThatCannotHoldTheTextArePassedOverWithoutLosingMatch
     for (const auto& c : cases) {
         EXPECT_EQ(found(prepared, c.text), c.rows) << c.text;
         EXPECT_EQ(found(plain, c.text), c.rows) << c.text;
+    }
+}
+
+TEST_F(GridRowsTest, RowsCopiedIntoCompactColumnsSortFilterAndGroupAsTheResultDoes) {
+    GridRows compact;
+    compact.setColumns(pg::Columns::of(result), {0, 1, 2, 3, 4, -1});
+    EXPECT_TRUE(compact.result().isNull());  // nothing of the result is kept
+    auto same = [&](const char* what) {
+        ASSERT_EQ(compact.rowCount(), rows.rowCount()) << what;
+        ASSERT_EQ(compact.displayCount(), rows.displayCount()) << what;
+        for (int p = 0; p < rows.rowCount(); ++p)
+            EXPECT_EQ(compact.rowAt(p), rows.rowAt(p)) << what;
+        for (int i = 0; i < rows.displayCount(); ++i) {
+            EXPECT_EQ(compact.displayItem(i).group, rows.displayItem(i).group) << what;
+            EXPECT_EQ(compact.displayItem(i).index, rows.displayItem(i).index) << what;
+        }
+        for (int row = 0; row < 5; ++row)
+            for (int c = Serial; c <= Missing; ++c) {
+                EXPECT_EQ(compact.isNull(row, c), rows.isNull(row, c)) << what;
+                EXPECT_EQ(compact.value(row, c), rows.value(row, c)) << what;
+            }
+    };
+    ColumnFilter condition;
+    condition.condition = "> 9";
+    ColumnFilter values;
+    values.byValues = true;
+    values.values = {"B"};
+    values.blanks = true;
+    for (const auto& [levels, groups, column, filter] :
+         std::vector<std::tuple<std::vector<SortLevel>, std::vector<SortLevel>, int, ColumnFilter>>{
+             {{{Articol, false}}, {}, -1, {}},
+             {{{Qty, true}}, {}, Qty, condition},
+             {{{Data, false}, {Obs, true}}, {}, Articol, values},
+             {{{Serial, true}}, {{Articol, false}}, -1, {}},
+             {{}, {{Data, true}, {Qty, false}}, Qty, condition}}) {
+        for (GridRows* r : {&rows, &compact}) {
+            r->clearFilters();
+            r->setSortLevels(levels);
+            r->setGroupLevels(groups);
+            r->setAllExpanded(true);
+            if (column >= 0) r->setFilter(column, filter);
+        }
+        same("case");
+    }
+    for (int c = Serial; c <= Obs; ++c) {
+        bool a = false, b = false;
+        EXPECT_EQ(compact.distinctValues(c, a), rows.distinctValues(c, b));
+        EXPECT_EQ(a, b);
     }
 }
