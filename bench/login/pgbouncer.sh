@@ -36,21 +36,33 @@ tmp=$(mktemp -d /tmp/vantrel-pgbouncer.XXXXXX)
 chmod 755 "$tmp"
 server=$tmp/server
 bouncer=$tmp/pgbouncer
-bouncer_pid=
 
-stop_all() {
-    local status=$?
-    if [ -n "$bouncer_pid" ] && kill -0 "$bouncer_pid" 2>/dev/null; then
-        kill "$bouncer_pid" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$bouncer_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$bouncer_pid" 2>/dev/null || true
+# Stops pgbouncer (by the process id it wrote) and the server, and removes their folder.
+stop_servers() {
+    local pid
+    pid=$(cat "$bouncer/pgbouncer.pid" 2>/dev/null || true)
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
     fi
     bash "$source_dir/scripts/demo-server.sh" stop "$server" >/dev/null 2>&1 || true
     rm -rf "$tmp"
+}
+stop_all() {
+    local status=$?
+    stop_servers
     exit "$status"
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
+# A guard, deaf to the terminal's signals, stops both should this script be killed outright.
+script_pid=$$
+(
+    trap '' INT TERM HUP
+    while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
+    [ -d "$tmp" ] && stop_servers
+) </dev/null >/dev/null 2>&1 &
 
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
