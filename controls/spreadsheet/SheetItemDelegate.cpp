@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QToolTip>
 
@@ -43,6 +44,10 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const auto* model = qobject_cast<const SpreadsheetModel*>(index.model());
+    static const workbook::CellStyle none;
+    const workbook::CellStyle& cell = model ? model->cellStyle(index.row(), index.column()) : none;
+    paintBorders(painter, opt.rect, cell);
     if (text.isEmpty()) return;
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
@@ -53,9 +58,92 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(opt.font);
     painter->setPen(
         opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(opt.rect.adjusted(textMargin, 0, -textMargin, 0),
-                      static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, text);
+    // An indent moves the text from the edge it leans on by three spaces a step.
+    const int indent = cell.indent * 3 * opt.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    QRect area = opt.rect.adjusted(textMargin, 0, -textMargin, 0);
+    if (opt.displayAlignment & Qt::AlignRight)
+        area.adjust(0, 0, -indent, 0);
+    else if (!(opt.displayAlignment & Qt::AlignHCenter))
+        area.adjust(indent, 0, 0, 0);
+    painter->drawText(area,
+                      static_cast<int>(opt.displayAlignment) |
+                          (cell.wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
+                      text);
     painter->restore();
+}
+
+void SheetItemDelegate::paintBorders(QPainter* painter, const QRect& rect,
+                                     const workbook::CellStyle& cell) {
+    using Line = workbook::CellStyle::Line;
+    for (int side = 0; side < 4; ++side) {
+        const workbook::CellStyle::Border& b = cell.borders[side];
+        if (b.line == Line::None) continue;
+        int width = 1;
+        Qt::PenStyle pen = Qt::SolidLine;
+        switch (b.line) {
+            case Line::Medium:
+                width = 2;
+                break;
+            case Line::Thick:
+            case Line::Double:
+                width = 3;
+                break;
+            case Line::Dashed:
+                pen = Qt::DashLine;
+                break;
+            case Line::MediumDashed:
+                pen = Qt::DashLine;
+                width = 2;
+                break;
+            case Line::Dotted:
+            case Line::Hair:
+                pen = Qt::DotLine;
+                break;
+            case Line::DashDot:
+            case Line::SlantDashDot:
+                pen = Qt::DashDotLine;
+                break;
+            case Line::MediumDashDot:
+                pen = Qt::DashDotLine;
+                width = 2;
+                break;
+            case Line::DashDotDot:
+                pen = Qt::DashDotDotLine;
+                break;
+            case Line::MediumDashDotDot:
+                pen = Qt::DashDotDotLine;
+                width = 2;
+                break;
+            default:
+                break;
+        }
+        const QColor color = b.color ? QColor::fromRgba(b.color) : QColor(Qt::black);
+        painter->save();
+        painter->setClipRect(rect);
+        // Lines of each width drawn inwards from the edge; a double line is two thin ones
+        // with a pixel between.
+        for (int k = 0; k < width; ++k) {
+            if (b.line == Line::Double && k == 1) continue;
+            painter->setPen(QPen(color, 1, pen, Qt::FlatCap));
+            switch (side) {
+                case 0:
+                    painter->drawLine(rect.left() + k, rect.top(), rect.left() + k, rect.bottom());
+                    break;
+                case 1:
+                    painter->drawLine(rect.right() - k, rect.top(), rect.right() - k,
+                                      rect.bottom());
+                    break;
+                case 2:
+                    painter->drawLine(rect.left(), rect.top() + k, rect.right(), rect.top() + k);
+                    break;
+                default:
+                    painter->drawLine(rect.left(), rect.bottom() - k, rect.right(),
+                                      rect.bottom() - k);
+                    break;
+            }
+        }
+        painter->restore();
+    }
 }
 
 void SheetItemDelegate::initStyleOption(QStyleOptionViewItem* option,

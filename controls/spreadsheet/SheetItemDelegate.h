@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include "serial/workbook/Workbook.h"
+
 namespace vantrel::spreadsheet {
 
 // Paints the cells of the spreadsheet view, each value as its number format writes it. A
@@ -32,6 +34,8 @@ class SheetItemDelegate : public QStyledItemDelegate {
                    const QModelIndex& index) override;
 
   protected:
+    // The cell's borders, each inside the cell's edge (the grid line lies outside it).
+    static void paintBorders(QPainter* painter, const QRect& rect, const workbook::CellStyle& cell);
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <algorithm>
 
 #include "serial/workbook/Workbook.h"
@@ -112,25 +113,72 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
             return QString::fromUtf8(wb_->cellText(sheet_, row, column, settings_, scratch));
         }
         case Qt::TextAlignmentRole: {
-            // Numbers lean right, everything else left, as in any spreadsheet.
-            const CellKind kind = wb_->cellKind(sheet_, row, column);
-            const bool number = kind == CellKind::Number ||
-                                (kind == CellKind::Formula && !wb_->showFormulas(sheet_) &&
-                                 wb_->cellValue(sheet_, row, column).type == Value::Type::Number);
-            return QVariant::fromValue(Qt::AlignVCenter |
-                                       (number ? Qt::AlignRight : Qt::AlignLeft));
+            // As the style says; in general, numbers lean right, truth values and errors sit
+            // in the middle, texts lean left, as in any spreadsheet.
+            using H = workbook::CellStyle::Horizontal;
+            using V = workbook::CellStyle::Vertical;
+            const workbook::CellStyle& style = wb_->cellStyle(sheet_, row, column);
+            Qt::Alignment horizontal = Qt::AlignLeft;
+            switch (style.horizontal) {
+                case H::General: {
+                    const CellKind kind = wb_->cellKind(sheet_, row, column);
+                    const Value::Type type = kind == CellKind::Formula && !wb_->showFormulas(sheet_)
+                                                 ? wb_->cellValue(sheet_, row, column).type
+                                                 : Value::Type::None;
+                    if (kind == CellKind::Number || type == Value::Type::Number)
+                        horizontal = Qt::AlignRight;
+                    else if (kind == CellKind::Boolean || kind == CellKind::Error ||
+                             type == Value::Type::Boolean || type == Value::Type::Error)
+                        horizontal = Qt::AlignHCenter;
+                    break;
+                }
+                case H::Center:
+                case H::CenterContinuous:
+                    horizontal = Qt::AlignHCenter;
+                    break;
+                case H::Right:
+                    horizontal = Qt::AlignRight;
+                    break;
+                case H::Justify:
+                case H::Distributed:
+                    horizontal = Qt::AlignJustify;
+                    break;
+                default:
+                    break;
+            }
+            const Qt::Alignment vertical = style.vertical == V::Top      ? Qt::AlignTop
+                                           : style.vertical == V::Bottom ? Qt::AlignBottom
+                                                                         : Qt::AlignVCenter;
+            return QVariant::fromValue(horizontal | vertical);
         }
         case Qt::BackgroundRole: {
-            // The cell's fill from its style.
-            const std::uint32_t fill = wb_->cellFill(sheet_, row, column);
+            // The fill of the cell's style, or of its row's or column's.
+            const std::uint32_t fill = wb_->cellStyle(sheet_, row, column).fill;
             if (!fill) return {};
             return QBrush(QColor::fromRgba(fill));
         }
         case Qt::ForegroundRole: {
-            // The colour the number format names ([Red]).
-            const std::uint32_t color = displayed(row, column).color;
-            if (!color) return {};
+            // The colour the number format names ([Red]), else the font's; black, the
+            // automatic colour of most fonts, is left to the palette.
+            std::uint32_t color = displayed(row, column).color;
+            if (!color) color = wb_->cellStyle(sheet_, row, column).fontColor;
+            if (!color || color == 0xFF000000) return {};
             return QBrush(QColor::fromRgba(color));
+        }
+        case Qt::FontRole: {
+            // The font as it differs from the workbook's default, its size in proportion.
+            const workbook::CellStyle& style = wb_->cellStyle(sheet_, row, column);
+            if (!style.bold && !style.italic && !style.underline && !style.strike &&
+                (style.fontSize <= 0 || style.fontSize == wb_->defaultFontSize()))
+                return {};
+            QFont font = baseFont_;
+            font.setBold(style.bold);
+            font.setItalic(style.italic);
+            font.setUnderline(style.underline);
+            font.setStrikeOut(style.strike);
+            if (style.fontSize > 0 && wb_->defaultFontSize() > 0 && font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * style.fontSize / wb_->defaultFontSize());
+            return font;
         }
         case FitRole:
             return static_cast<int>(displayed(row, column).fit);
@@ -142,6 +190,11 @@ QVariant SpreadsheetModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+const workbook::CellStyle& SpreadsheetModel::cellStyle(int row, int column) const {
+    static const workbook::CellStyle none;
+    return wb_ ? wb_->cellStyle(sheet_, row, column) : none;
 }
 
 const workbook::DisplayedText& SpreadsheetModel::displayed(int row, int column) const {

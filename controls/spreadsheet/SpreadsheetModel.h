@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <functional>
 
 #include "common/RegionalSettings.h"
 #include "serial/workbook/CellDisplay.h"
+#include "serial/workbook/Workbook.h"
 
 namespace vantrel::workbook {
 class Workbook;
@@ -66,6 +68,11 @@ class SpreadsheetModel : public QAbstractTableModel {
     using InputHandler = std::function<bool(int row, int column, const QString& text)>;
     void setInputHandler(InputHandler handler) { input_ = std::move(handler); }
 
+    // The font of cells in the workbook's default font; a cell's own font differs from it.
+    void setBaseFont(const QFont& font) { baseFont_ = font; }
+    // The style a cell is painted with (its own, or its row's or column's).
+    const workbook::CellStyle& cellStyle(int row, int column) const;
+
     // "A", "B", ... "Z", "AA", ... "XFD".
     static QString columnName(int column);
 
@@ -87,6 +94,7 @@ class SpreadsheetModel : public QAbstractTableModel {
     int rows_ = 0, columns_ = 0;
     int screenRows_ = 1, screenColumns_ = 1;
     int reachRow_ = 0, reachColumn_ = 0;
+    QFont baseFont_;
     mutable int cachedRow_ = -1, cachedColumn_ = -1;
     mutable workbook::DisplayedText cached_;
 };

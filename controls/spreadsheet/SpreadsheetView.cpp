@@ -163,6 +163,7 @@ void SpreadsheetView::showWorkbook() {
 }
 
 void SpreadsheetView::showSheet(int sheet) {
+    model_->setBaseFont(table_->font());
     model_->setSheet(&wb_, sheet);
     updateReach();
     applyLayout();

@@ -41,6 +41,7 @@ struct Row {
     float height = 0;  // points, when hasHeight
     bool hasHeight = false;
     bool hidden = false;
+    std::uint32_t style = 0;  // the style of its cells that do not exist (0: the default)
 };
 
 // A col element's range (0-based, inclusive) with its width and flags.
@@ -50,6 +51,7 @@ struct ColumnRange {
     double width = 0;
     bool hasWidth = false;
     bool hidden = false;
+    std::uint32_t style = 0;  // the style of its cells that do not exist (0: the default)
 };
 
 // A rectangle of cells (0-based, inclusive), such as a merged range.
@@ -72,7 +74,8 @@ class Sheet {
     std::vector<CellRange> merged;     // merged ranges of two cells or more, as listed
     int frozenRows = 0;                // rows and columns the sheet view keeps in place
     int frozenColumns = 0;
-    int columnCount = 0;  // last existing column + 1
+    std::uint32_t defaultColumnStyle = 0;  // of a col element reaching the last column
+    int columnCount = 0;                   // last existing column + 1
 
     std::vector<Row> rows;
     PagedArray<Cell> cells;

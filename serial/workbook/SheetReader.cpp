@@ -12,6 +12,7 @@ struct ColumnElement {
     long long min, max;
     double width;
     bool hasWidth, hidden;
+    std::uint32_t style;
 };
 
 void applyColumns(std::vector<ColumnElement>& cols, Sheet& sheet) {
@@ -25,10 +26,15 @@ void applyColumns(std::vector<ColumnElement>& cols, Sheet& sheet) {
     for (const ColumnElement& c : cols) {
         if (c.max == kMaxColumns && (c.min == 1 || c.min - 1 == last + 1)) {
             if (c.hasWidth) sheet.defaultColumnWidth = c.width;
+            sheet.defaultColumnStyle = c.style;
             continue;
         }
-        ColumnRange r{static_cast<int>(c.min) - 1, static_cast<int>(c.max) - 1, c.width, c.hasWidth,
-                      c.hidden};
+        ColumnRange r{static_cast<int>(c.min) - 1,
+                      static_cast<int>(c.max) - 1,
+                      c.width,
+                      c.hasWidth,
+                      c.hidden,
+                      c.style};
         if (!sheet.columns.empty() && sheet.columns.back().last >= r.first) {
             r.first = sheet.columns.back().last + 1;  // overlapping ranges: the earlier wins
             if (r.first > r.last) continue;
@@ -86,7 +92,8 @@ template <typename Attributes>
 void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
     long long r = prevRow_ + 1;
     Row row;
-    bool hiddenStated = false;
+    bool hiddenStated = false, customFormat = false;
+    std::uint32_t rowStyle = 0;
     rowDigitsLength_ = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::string_view name = attrs[k].name, raw = attrs[k].raw;
@@ -117,8 +124,16 @@ void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
         } else if (name == "hidden") {
             row.hidden = isTrue(raw);
             hiddenStated = true;
+        } else if (name == "s") {
+            long long style = 0;
+            if (parseInt(raw, style) && style > 0 && style < 0xFFFFFFFFLL)
+                rowStyle = static_cast<std::uint32_t>(style);
+        } else if (name == "customFormat") {
+            customFormat = isTrue(raw);
         }
     }
+    // A row's style is its own only when it says so.
+    if (customFormat) row.style = rowStyle;
     if (r >= kMaxRows) damaged(part_, "row " + std::to_string(r + 1) + " is past row 1048576");
     if (r <= prevRow_) rowsUnsorted_ = true;  // merged into row order at the end
     row.index = static_cast<std::uint32_t>(r);
@@ -818,7 +833,7 @@ void SheetReader::run() {
                 if (xml_.attribute("defaultRowHeight", v) && parseNumber(v, d) && d >= 0 && d < 1e6)
                     sheet_.defaultRowHeight = d;
             } else if (n == "col") {
-                ColumnElement c{0, 0, 0, false, false};
+                ColumnElement c{0, 0, 0, false, false, 0};
                 if (!xml_.attribute("min", v) || !parseInt(v, c.min) || !xml_.attribute("max", v) ||
                     !parseInt(v, c.max) || c.min < 1 || c.max < c.min || c.max > kMaxColumns)
                     damaged(part_, "a col element with a malformed range");
@@ -826,6 +841,10 @@ void SheetReader::run() {
                     c.width < 1e6)
                     c.hasWidth = true;
                 if (xml_.attribute("hidden", v)) c.hidden = isTrue(v);
+                long long style = 0;
+                if (xml_.attribute("style", v) && parseInt(v, style) && style > 0 &&
+                    style < 0xFFFFFFFFLL)
+                    c.style = static_cast<std::uint32_t>(style);
                 cols.push_back(c);
                 if (cols.size() > kMaxColumns) damaged(part_, "too many col elements");
                 // The element as read, with its vector's growth, and the range it makes.

@@ -186,9 +186,20 @@ NumberClass Workbook::numberClass(int s, int row, int column) const {
 }
 
 const CellStyle& Workbook::cellStyle(int s, int row, int column) const {
-    static const CellStyle none;
     const Cell* c = findCell(s, row, column);
-    return c ? styleOf(*c) : none;
+    if (c) return styleOf(*c);
+    // A cell that does not exist takes its row's style, else its column's.
+    static const CellStyle none;
+    if (s < 0 || s >= sheetCount()) return none;
+    const Sheet& sh = sheets_[static_cast<std::size_t>(s)];
+    std::uint32_t style = 0;
+    const int pos = sh.findRow(row);
+    if (pos >= 0) style = sh.rows[static_cast<std::size_t>(pos)].style;
+    if (!style) {
+        const ColumnRange* range = sh.columnRange(column);
+        style = range ? range->style : (column >= sh.columnCount ? sh.defaultColumnStyle : 0);
+    }
+    return style && style < styles_.size() ? styles_[style] : none;
 }
 
 bool Workbook::cellLocked(int s, int row, int column) const {

@@ -32,6 +32,51 @@ struct CellStyle {
     std::uint32_t fill = 0;
     // The number format's code (a built-in format's own code, or the part's custom one).
     std::string format = "General";
+
+    // The font, as it differs from the workbook's default font: size in points (0: the
+    // default's), colour 0xAARRGGBB (0: automatic).
+    bool bold = false, italic = false, underline = false, strike = false;
+    float fontSize = 0;
+    std::uint32_t fontColor = 0;
+    // Alignment: horizontal as written (general, left, center, right, fill, justify,
+    // centerContinuous, distributed), vertical (bottom, top, center, justify, distributed).
+    enum class Horizontal : std::uint8_t {
+        General,
+        Left,
+        Center,
+        Right,
+        Fill,
+        Justify,
+        CenterContinuous,
+        Distributed
+    };
+    enum class Vertical : std::uint8_t { Bottom, Top, Center, Justify, Distributed };
+    Horizontal horizontal = Horizontal::General;
+    Vertical vertical = Vertical::Bottom;
+    bool wrap = false;
+    std::uint8_t indent = 0;
+    // Borders, left, right, top, bottom: each a line style and its colour (0: automatic).
+    enum class Line : std::uint8_t {
+        None,
+        Thin,
+        Medium,
+        Thick,
+        Dashed,
+        Dotted,
+        Double,
+        Hair,
+        MediumDashed,
+        DashDot,
+        MediumDashDot,
+        DashDotDot,
+        MediumDashDotDot,
+        SlantDashDot
+    };
+    struct Border {
+        Line line = Line::None;
+        std::uint32_t color = 0;
+    };
+    Border borders[4];
 };
 
 // What a cell holds, as the view and the payload see it.
@@ -77,6 +122,8 @@ class Workbook {
     int activeSheet() const;
     void setActiveSheet(int sheet);
     bool date1904() const;
+    // The size in points of the workbook's default font (the first font of its styles).
+    double defaultFontSize() const { return defaultFontSize_; }
     // Direct read access to a sheet's rows and cells (layout, row iteration).
     const Sheet& sheet(int sheet) const;
 
@@ -103,7 +150,8 @@ class Workbook {
     std::string formulaText(int sheet, int row, int column) const;
     // How the cell's number format shows numbers.
     NumberClass numberClass(int sheet, int row, int column) const;
-    // The cell's style (the default style for an absent cell).
+    // The cell's style; for an absent cell its row's style, else its column's, else the
+    // default style.
     const CellStyle& cellStyle(int sheet, int row, int column) const;
     // True unless the cell's style marks it unlocked (an absent cell is locked).
     bool cellLocked(int sheet, int row, int column) const;
@@ -189,6 +237,7 @@ class Workbook {
     formula::Engine engine_;
     int active_ = 0;
     bool date1904_ = false;
+    double defaultFontSize_ = 11;
 };
 
 }  // namespace vantrel::workbook

@@ -89,7 +89,8 @@ void WorkbookLoader::run() {
     if (!themePart.empty() && zip_.has(themePart))
         theme = ThemeReader::read(zip_, themePart, state_);
     if (!stylesPart.empty() && zip_.has(stylesPart))
-        book_.styles_ = StylesReader::read(zip_, stylesPart, state_, theme);
+        book_.styles_ =
+            StylesReader::read(zip_, stylesPart, state_, theme, &book_.defaultFontSize_);
 
     book_.sheets_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {

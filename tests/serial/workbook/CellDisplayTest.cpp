@@ -179,3 +179,52 @@ TEST(CellDisplay, CellTextStaysAsItWas) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(book.cellText(0, static_cast<int>(i), 0, test::romanian()), cases[i].shown);
 }
+
+TEST(CellStyles, FontsAlignmentBordersAndTheStylesOfRowsAndColumns) {
+    using vantrel::workbook::CellStyle;
+    const std::string styles =
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "<font><b/><i/><u/><strike val=\"0\"/><sz val=\"16.5\"/><color rgb=\"FF0000FF\"/>"
+        "</font></fonts>"
+        "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>"
+        "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>"
+        "</fill></fills>"
+        "<borders count=\"2\"><border/><border><left style=\"thin\"><color rgb=\"FFFF0000\"/>"
+        "</left><right style=\"double\"/><top style=\"dashed\"/><bottom style=\"thick\"/>"
+        "</border></borders>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\"><alignment "
+        "horizontal=\"center\" vertical=\"top\" wrapText=\"1\" indent=\"2\"/></xf>"
+        "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\"/></cellXfs>";
+    // A1 styled; row 3 styled with customFormat, row 4 not; column C styled.
+    const std::string bytes =
+        test::XlsxBuilder()
+            .sheet("Sheet1",
+                   "<cols><col min=\"3\" max=\"3\" style=\"2\"/></cols><sheetData>"
+                   "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>"
+                   "<row r=\"3\" s=\"2\" customFormat=\"1\"/><row r=\"4\" s=\"2\"/>"
+                   "</sheetData>")
+            .styles(styles)
+            .bytes();
+    const Workbook book = Workbook::loadFromMemory(bytes);
+    EXPECT_EQ(book.defaultFontSize(), 11);
+    const CellStyle& a1 = book.cellStyle(0, 0, 0);
+    EXPECT_TRUE(a1.bold && a1.italic && a1.underline && !a1.strike);
+    EXPECT_FLOAT_EQ(a1.fontSize, 16.5f);
+    EXPECT_EQ(a1.fontColor, 0xFF0000FFu);
+    EXPECT_EQ(a1.horizontal, CellStyle::Horizontal::Center);
+    EXPECT_EQ(a1.vertical, CellStyle::Vertical::Top);
+    EXPECT_TRUE(a1.wrap);
+    EXPECT_EQ(a1.indent, 2);
+    EXPECT_EQ(a1.borders[0].line, CellStyle::Line::Thin);
+    EXPECT_EQ(a1.borders[0].color, 0xFFFF0000u);
+    EXPECT_EQ(a1.borders[1].line, CellStyle::Line::Double);
+    EXPECT_EQ(a1.borders[2].line, CellStyle::Line::Dashed);
+    EXPECT_EQ(a1.borders[3].line, CellStyle::Line::Thick);
+    // Cells that do not exist: the row's style when it says so, else the column's.
+    EXPECT_EQ(book.cellStyle(0, 2, 0).fill, 0xFFFFFF00u);  // A3, row 3
+    EXPECT_EQ(book.cellStyle(0, 3, 0).fill, 0u);           // A4: row 4 has no customFormat
+    EXPECT_EQ(book.cellStyle(0, 3, 2).fill, 0xFFFFFF00u);  // C4, column C
+    EXPECT_EQ(book.cellStyle(0, 1, 1).fill, 0u);           // B2
+}
