@@ -324,6 +324,10 @@ EOF
 # the Vista style and the accessibility bridge. Host tools (moc, rcc, uic) come from /usr.
 build_qt6_base() {
     local src=$1
+    # This build leaves Direct2D out, and Qt Gui builds its DirectWrite font database only with
+    # Direct2D; the Windows platform plugin must then leave it out too (it uses the GDI one).
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+        "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
     # A tree already configured by this recipe (an interrupted build) is built on as it stands.
     [ -f CMakeCache.txt ] || "$src/configure" -release -prefix "$cache" -qt-host-path /usr \
         -platform linux-g++ -xplatform win32-g++ -device-option CROSS_COMPILE=$triplet- \
