@@ -240,7 +240,13 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
             std::unordered_map<std::string_view, uint16_t>().swap(c.numberOf);
         }
 
-        c.texts.push_back(null ? 0 : store(c, v));
+        // A value equal to the row before's (rows often come in runs: a document's lines) is
+        // kept once.
+        if (!null && !c.texts.empty() && (c.texts.back() & kLong) != kLong &&
+            (c.texts.back() & kLong) == v.size() && text(c.texts.back()) == v)
+            c.texts.push_back(c.texts.back());
+        else
+            c.texts.push_back(null ? 0 : store(c, v));
     }
     ++rows_;
 }

@@ -23,7 +23,8 @@ class Result;
 //     the day counted from 2000-01-01) and a bit a row for NULL; the text of each distinct value
 //     is kept once, in the order first seen;
 //   - texts: dictionary-encoded (two bytes a row) while the column has at most 65 535 distinct
-//     values, else each row's position and length in an arena of texts (eight bytes a row);
+//     values, else each row's position and length in an arena of texts (eight bytes a row), a
+//     value equal to the row before's kept once;
 //   - every other type as a text.
 // Texts are kept in blocks that never move: a value read stays valid while the columns live,
 // rows being added meanwhile.

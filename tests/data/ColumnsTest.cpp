@@ -173,7 +173,8 @@ TEST_F(ColumnsTest, AStreamStoppedPartWayKeepsWhatArrivedAndTheConnectionGoesOn)
 
 TEST(ColumnsStorageTest, ManyDistinctValuesTurnADictionaryOrNumbersIntoTexts) {
     // 80 000 rows: a text of a value a row, one of three values, numbers of a value a row,
-    // numbers of few values, and dates; every tenth row NULL.
+    // numbers of few values, dates, empty texts, and texts of a value a row after runs of
+    // equal ones; every tenth row NULL.
     std::vector<std::vector<Cell>> rows;
     for (int i = 0; i < 80000; ++i) {
         const bool null = i % 10 == 9;
@@ -183,14 +184,16 @@ TEST(ColumnsStorageTest, ManyDistinctValuesTurnADictionaryOrNumbersIntoTexts) {
         };
         rows.push_back({cell("SN" + std::to_string(i)), cell("T" + std::to_string(i % 3)),
                         cell(std::to_string(i * 7 - 100000)), cell(std::to_string(i % 4)),
-                        cell("2024-01-0" + std::to_string(1 + i % 9)), cell("")});
+                        cell("2024-01-0" + std::to_string(1 + i % 9)), cell(""),
+                        cell(i < 30 ? "run " + std::to_string(i / 7) : "N" + std::to_string(i))});
     }
     const Result result = makeResult({{"serial_no", oid::Varchar, 54},
                                       {"tip", oid::Varchar, 24},
                                       {"n", oid::Int4},
                                       {"luni", oid::Int4},
                                       {"data", oid::Date},
-                                      {"empty", oid::Text}},
+                                      {"empty", oid::Text},
+                                      {"runs", oid::Varchar, 34}},
                                      rows);
     Columns columns;
     columns.append(result.raw());
@@ -202,6 +205,7 @@ TEST(ColumnsStorageTest, ManyDistinctValuesTurnADictionaryOrNumbersIntoTexts) {
     EXPECT_EQ(columns.storage(3), Columns::Storage::Integer);
     EXPECT_EQ(columns.storage(4), Columns::Storage::Date);
     EXPECT_EQ(columns.storage(5), Columns::Storage::Dictionary);
+    EXPECT_EQ(columns.storage(6), Columns::Storage::Arena);  // runs of a value at the start
     // Compact: the texts, eight bytes a row for each column of texts, two for a dictionary, four
     // for numbers and dates, a bit for NULL, and arena blocks of a mebibyte.
     EXPECT_LT(columns.memoryBytes(), 80000u * 48u + (3u << 20)) << columns.memoryBytes();
