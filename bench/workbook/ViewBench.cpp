@@ -5,6 +5,7 @@
 //   view_bench [--frames N] [--rounds N] FILE.xlsx...
 //     --frames  frames per round (default 200)
 //     --rounds  loads and frame rounds per file (default 3); the figures are the medians
+//     --grab    also saves the first file's first frame, as loaded, to this PNG file
 //
 // bench/workbook/view.sh builds nothing: it runs this program of two build folders in turn
 // (a version to compare and the current one) so that both are measured in one run.
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
@@ -51,10 +53,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int frames = 200, rounds = 3;
     std::vector<std::string> files;
+    std::string grab;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--frames" && i + 1 < argc)
             frames = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--grab" && i + 1 < argc)
+            grab = argv[++i];
         else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else
@@ -81,6 +86,10 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             loads.push_back(secondsSince(t));
             QTableView& table = *view.table();
+            if (!grab.empty()) {
+                view.grab().save(QString::fromStdString(grab));
+                grab.clear();
+            }
             table.viewport()->grab();  // the first frame lays out the headers
             t = Clock::now();
             for (int f = 0; f < frames; ++f) {

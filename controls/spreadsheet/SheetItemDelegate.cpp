@@ -65,6 +65,12 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         area.adjust(0, 0, -indent, 0);
     else if (!(opt.displayAlignment & Qt::AlignHCenter))
         area.adjust(indent, 0, 0, 0);
+    // A number that takes the margins (see initStyleOption) is painted across the whole cell.
+    if (!cell.wrap &&
+        index.data(SpreadsheetModel::FitRole).toInt() !=
+            static_cast<int>(workbook::DisplayedText::Fit::Text) &&
+        opt.fontMetrics.horizontalAdvance(text) > area.width())
+        area = opt.rect;
     painter->drawText(area,
                       static_cast<int>(opt.displayAlignment) |
                           (cell.wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
