@@ -98,6 +98,8 @@ RegionalSettings LocaleFormats::fromCurrentLocale() {
     RegionalSettings rs;
     std::string_view radix = nl_langinfo(RADIXCHAR);
     if (!radix.empty()) rs.decimalSeparator = std::string(radix);
+    std::string_view group = nl_langinfo(THOUSEP);
+    if (!group.empty()) rs.thousandSeparator = std::string(group);
     std::string date = fromStrftime(nl_langinfo(D_FMT));
     if (!date.empty()) rs.shortDateFormat = date;
     std::string time = fromStrftime(nl_langinfo(T_FMT));

@@ -1,5 +1,5 @@
-// vantrel-payload [--shown] [--decimal-separator C] [--short-date FORMAT] [--long-time FORMAT]
-//                 FILE
+// vantrel-payload [--shown] [--decimal-separator C] [--thousand-separator C]
+//                 [--short-date FORMAT] [--long-time FORMAT] FILE
 // Prints the JSON payload that "Importa" sends for the active sheet of FILE, or with --shown
 // the active sheet as the spreadsheet view shows it.
 #include <algorithm>
@@ -21,8 +21,8 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: vantrel-payload [--shown] [--decimal-separator C] [--short-date FORMAT] "
-        "[--long-time FORMAT] FILE\n"
+        "usage: vantrel-payload [--shown] [--decimal-separator C] [--thousand-separator C] "
+        "[--short-date FORMAT] [--long-time FORMAT] FILE\n"
         "FORMAT uses the letters d dd M MM yy yyyy H HH h hh m mm s ss AP ap.\n"
         "--shown prints the active sheet as the view shows it, a line a row and a tab between\n"
         "cells, each number written by its format and fitted to its column's stored width\n"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     // Only the regional formats come from the locale; numbers are read and written in C's form.
     std::setlocale(LC_NUMERIC, "C");
     std::string file;
-    bool shown = false;
+    bool shown = false, groupGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& into) {
@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
             shown = true;
         } else if (arg == "--decimal-separator") {
             if (!value(rs.decimalSeparator)) return usage();
+        } else if (arg == "--thousand-separator") {
+            if (!value(rs.thousandSeparator)) return usage();
+            groupGiven = true;
         } else if (arg == "--short-date") {
             if (!value(rs.shortDateFormat)) return usage();
         } else if (arg == "--long-time") {
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
         }
     }
     if (file.empty()) return usage();
+    // Thousands grouped with the decimal separator could not be read: the other one of "."
+    // and "," groups them unless one is given.
+    if (!groupGiven && rs.thousandSeparator == rs.decimalSeparator)
+        rs.thousandSeparator = rs.decimalSeparator == "," ? "." : ",";
     try {
         vantrel::workbook::Workbook book = vantrel::workbook::Workbook::load(file);
         if (shown) {
