@@ -33,7 +33,7 @@ std::string_view NumberFormatClassifier::builtinCode(int id) {
         "0.00%",
         "0.00E+00",
         "# ?/?",
-        "# ?" "?/?" "?",
+        "# ?\?/?\?",  // \? keeps "??/" from being read as a trigraph
         "mm-dd-yy",
         "d-mmm-yy",
         "d-mmm",
