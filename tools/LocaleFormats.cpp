@@ -1,7 +1,5 @@
 #include "tools/LocaleFormats.h"
 
-#include <langinfo.h>
-
 namespace vantrel {
 
 std::string LocaleFormats::fromStrftime(std::string_view f) {
@@ -92,22 +90,6 @@ std::string LocaleFormats::fromStrftime(std::string_view f) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-RegionalSettings LocaleFormats::fromCurrentLocale() {
-    RegionalSettings rs;
-    std::string_view radix = nl_langinfo(RADIXCHAR);
-    if (!radix.empty()) rs.decimalSeparator = std::string(radix);
-    std::string_view group = nl_langinfo(THOUSEP);
-    if (!group.empty()) rs.thousandSeparator = std::string(group);
-    std::string date = fromStrftime(nl_langinfo(D_FMT));
-    if (!date.empty()) rs.shortDateFormat = date;
-    std::string time = fromStrftime(nl_langinfo(T_FMT));
-    if (!time.empty()) rs.longTimeFormat = time;
-    std::string_view am = nl_langinfo(AM_STR), pm = nl_langinfo(PM_STR);
-    if (!am.empty()) rs.amText = std::string(am);
-    if (!pm.empty()) rs.pmText = std::string(pm);
-    return rs;
 }
 
 }  // namespace vantrel
