@@ -124,8 +124,11 @@ void Columns::describe(const PGresult* shape) {
 void Columns::append(const PGresult* rows) {
     describe(rows);
     const int n = PQntuples(rows), columns = columnCount();
-    std::vector<const char*> values(static_cast<std::size_t>(columns));
-    std::vector<int> lengths(static_cast<std::size_t>(columns));
+    // Kept between calls: in single-row mode every row comes in a call of its own.
+    std::vector<const char*>& values = scratchValues_;
+    std::vector<int>& lengths = scratchLengths_;
+    values.resize(static_cast<std::size_t>(columns));
+    lengths.resize(static_cast<std::size_t>(columns));
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < columns; ++c) {
             const auto i = static_cast<std::size_t>(c);
@@ -209,7 +212,12 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
         if (c.storage == Storage::Dictionary) {
             uint16_t code = 0;  // 0: NULL
             bool ok = true;
-            if (!null) {
+            // The row before's value again (runs are common) is known without a lookup.
+            const uint16_t last = c.codes.empty() ? 0 : c.codes.back();
+            if (!null && last != 0 && v.size() < kLong &&
+                (c.texts[last - 1u] & kLong) == v.size() && text(c.texts[last - 1u]) == v) {
+                code = last;
+            } else if (!null) {
                 auto it = c.numberOf.find(v);
                 if (it != c.numberOf.end()) {
                     code = it->second;

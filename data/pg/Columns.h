@@ -141,6 +141,8 @@ class Columns {
     std::shared_ptr<const Result> kept_;
     const PGresult* inPlace_ = nullptr;
     Arena arena_;
+    std::vector<const char*> scratchValues_;  // a row's values and lengths, while adding
+    std::vector<int> scratchLengths_;
     int rows_ = 0;
     bool described_ = false;
 };
