@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 
 #include "common/ui/Anchors.h"
@@ -11,6 +12,7 @@
 #include "common/ui/LocaleSettings.h"
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridTableView.h"
+#include "data/pg/Columns.h"
 #include "data/pg/Wait.h"
 #include "data/u_dmCon.h"
 #include "ui_u_fSerialNo.h"
@@ -92,24 +94,27 @@ void TfSerialNo::ButtonCautaClick() {
     if (dsouSerialNo_.isActive() && shown.columnCount() > 0 && view->currentRecord() >= 0)
         before = pg::keyOf(shown, view->currentRecord(), primaryKeys_);
 
-    // 2. Run the statement. A reload that cannot connect leaves the rows shown before; any
-    //    other failure closes the register until the next successful load.
+    // 2. Stream the rows into new columns while the old ones stay shown; they take the old
+    //    ones' place once the last row is in, and the old ones are freed then. A reload that
+    //    cannot connect leaves the rows shown before; any other failure empties the register
+    //    until the next successful load.
+    auto fresh = std::make_shared<pg::Columns>();
     try {
-        if (dsSerialNo_.isOpen())
-            dsSerialNo_.refresh();
-        else
-            dsSerialNo_.open();
+        const pg::Result shape =
+            dsSerialNo_.stream([&fresh](const PGresult* row) { fresh->append(row); });
+        fresh->describe(shape.raw());  // a register without rows still has its columns
+        fresh->finish();
     } catch (const pg::ConnectError&) {
         throw;
     } catch (...) {
-        dsSerialNo_.close();
+        fresh.reset();
         dsouSerialNo_.clear();
         throw;
     }
 
     // 3. Show the new rows; the current row is the first one, in the order shown, equal to
     //    the row current before, else the first row.
-    dsouSerialNo_.setResult(dsSerialNo_.result());
+    dsouSerialNo_.setColumns(std::move(fresh));
     if (before) {
         const grid::GridRows& rows = view->rows();
         view->setCurrentPosition(pg::findRow(*dsouSerialNo_.columns(), *before, rows.rowCount(),

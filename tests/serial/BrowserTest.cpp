@@ -192,8 +192,12 @@ TEST_F(BrowserTest, SortingFilteringAndGroupingLeaveTheRegisterAndAReloadKeepsTh
     f.condition = "<> S1";
     view->setColumnFilter(window->cxGrid1DBTableView1serial_no, f);
     EXPECT_EQ(serials(), (std::vector<std::string>{"S2", "S3"}));
-    EXPECT_EQ(window->dsSerialNo().result().rowCount(), 3);
-    EXPECT_EQ(window->dsSerialNo().result().value(0, 0), "S1");
+    const pg::Columns& loaded = *window->dsouSerialNo().columns();
+    EXPECT_EQ(loaded.rowCount(), 3);
+    EXPECT_EQ(loaded.value(0, 0), "S1");
+    // The rows are held once, in the grid's columns; the statement keeps no result.
+    EXPECT_FALSE(window->dsSerialNo().isOpen());
+    EXPECT_EQ(window->dsSerialNo().result().rowCount(), 0);
     view->setCurrentRecord(2);  // S3
 
     sql("insert into serial_no (serial_no, articol) values ('S9', 'B');");
