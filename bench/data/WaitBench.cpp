@@ -12,14 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <string>
 #include <thread>
 
 #include "data/pg/Connection.h"
-#include "data/pg/HostLookup.h"
 #include "data/pg/Statement.h"
 #include "data/pg/Wait.h"
+#include "tests/data/SilentResolver.h"
 #include "tests/data/TestDb.h"
 #include "tests/support/PgServer.h"
 #include "tests/support/TcpProxy.h"
@@ -192,13 +191,7 @@ int main() {
         close(listener);
     }
     {  // A name server that never answers: the connect timeout covers the lookup, or Esc.
-        auto never = std::make_shared<std::promise<void>>();
-        std::shared_future<void> released = never->get_future().share();
-        setResolver([released](const std::string&, const std::string&, std::string& error) {
-            released.wait();
-            error = "released";
-            return std::vector<std::string>{};
-        });
+        const test::SilentResolver silentNameServer;
         ConnectionSettings s = test::tavSettings(server, db);
         s.host = "db.silent-resolver.test";
         {
@@ -214,8 +207,6 @@ int main() {
             const std::string what = outcome([&] { unresolved.exec("select 1", {}); });
             row("silent name server, Esc", since(esc.lastEsc), 0.5, what);
         }
-        never->set_value();
-        setResolver({});
     }
     {  // Links broken by the network, before and after the server had the statement.
         const std::string big(8 << 20, 'x');

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <thread>
 
 #include "common/ScopeExit.h"
@@ -19,6 +18,7 @@
 #include "data/pg/Messages.h"
 #include "data/pg/Statement.h"
 #include "data/pg/Wait.h"
+#include "tests/data/SilentResolver.h"
 #include "tests/data/TestDb.h"
 #include "tests/support/TcpProxy.h"
 
@@ -268,6 +268,34 @@ TEST_F(PgWaitTest, ASecondStopGivesUpAtOnce) {
     EXPECT_LT(secondsSince(start), 2.0);
 }
 
+// Settings for a connection to host and port that never gets as far as signing in.
+ConnectionSettings unansweredSettings(const std::string& host, int port) {
+    ConnectionSettings s;
+    s.host = host;
+    s.port = port;
+    s.database = "x";
+    s.user = "tav";
+    s.connectTimeoutSeconds = 30;
+    return s;
+}
+
+// A user presses Esc 300 ms into a connection attempt that would otherwise hang: the attempt
+// ends at once with the stop's message, and the wait was shown.
+void expectEscEndsTheConnectAttempt(const ConnectionSettings& s) {
+    Connection unanswered(s);
+    StoppingWaiter waiter;
+    waiter.stopAfter = milliseconds(300);
+    const auto start = Clock::now();
+    try {
+        unanswered.exec("select 1", {});
+        ADD_FAILURE();
+    } catch (const ConnectError& e) {
+        EXPECT_EQ(std::string(e.what()), connectCanceledMessage);
+    }
+    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(waiter.whats.size(), 1u);
+}
+
 TEST(PgWaitConnect, AStopEndsAConnectionAttemptTheServerNeverAnswers) {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -277,60 +305,16 @@ TEST(PgWaitConnect, AStopEndsAConnectionAttemptTheServerNeverAnswers) {
     ASSERT_EQ(listen(listener, 4), 0);
     socklen_t len = sizeof addr;
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    ConnectionSettings s;
-    s.host = "127.0.0.1";
-    s.port = ntohs(addr.sin_port);
-    s.database = "x";
-    s.user = "tav";
-    s.connectTimeoutSeconds = 30;
-    Connection silent(s);
-    StoppingWaiter waiter;
-    waiter.stopAfter = milliseconds(300);
-    const auto start = Clock::now();
-    try {
-        silent.exec("select 1", {});
-        ADD_FAILURE();
-    } catch (const ConnectError& e) {
-        EXPECT_EQ(std::string(e.what()), connectCanceledMessage);
-    }
-    EXPECT_LT(secondsSince(start), 2.0);
+    expectEscEndsTheConnectAttempt(unansweredSettings("127.0.0.1", ntohs(addr.sin_port)));
     close(listener);
 }
 
 // A name server that answers late or never: the lookup waits like the rest of the connection,
 // the user can stop it and the time limit covers it.
 TEST(PgWaitConnect, ANameLookupWaitsWithTheWaiterCanBeStoppedAndHasTheTimeLimit) {
-    auto never = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = never->get_future().share();
-    setResolver([released](const std::string&, const std::string&, std::string& error) {
-        released.wait();
-        error = "released";
-        return std::vector<std::string>{};
-    });
-    const ScopeExit restore([&] {
-        never->set_value();  // the threads still looking up end
-        setResolver({});
-    });
-    ConnectionSettings s;
-    s.host = "db.silent.test";
-    s.port = 5432;
-    s.database = "x";
-    s.user = "tav";
-    s.connectTimeoutSeconds = 30;
-    {
-        Connection silent(s);
-        StoppingWaiter waiter;
-        waiter.stopAfter = milliseconds(300);
-        const auto start = Clock::now();
-        try {
-            silent.exec("select 1", {});
-            ADD_FAILURE();
-        } catch (const ConnectError& e) {
-            EXPECT_EQ(std::string(e.what()), connectCanceledMessage);
-        }
-        EXPECT_LT(secondsSince(start), 2.0);
-        EXPECT_EQ(waiter.whats.size(), 1u);  // the wait was shown
-    }
+    const test::SilentResolver silentNameServer;
+    ConnectionSettings s = unansweredSettings("db.silent.test", 5432);
+    expectEscEndsTheConnectAttempt(s);
     s.connectTimeoutSeconds = 2;
     Connection slow(s);
     const auto start = Clock::now();
