@@ -166,6 +166,8 @@ void SpreadsheetView::showSheet(int sheet) {
     model_->setBaseFont(table_->font());
     model_->setSheet(&wb_, sheet);
     updateReach();
+    const workbook::Sheet& shown = wb_.sheet(sheet);
+    table_->setFrozen(shown.frozenRows, shown.frozenColumns);
     applyLayout();
     updateResizeModes();
     table_->setCurrentIndex(model_->index(0, 0));
@@ -184,6 +186,7 @@ void SpreadsheetView::applyLayout() {
     const int defaultHeight = rowPixels(wb_.defaultRowHeight(sheet));
     columns->setDefaultSectionSize(defaultWidth > 5 ? defaultWidth : kDefaultColumnPixels);
     rows->setDefaultSectionSize(defaultHeight > 0 ? defaultHeight : kDefaultRowPixels);
+    table_->syncPaneDefaults();
     const int columnDefault = columns->defaultSectionSize();
     const int rowDefault = rows->defaultSectionSize();
     // Only what the file sets differs from the defaults; a fresh model starts from them.
@@ -203,13 +206,13 @@ void SpreadsheetView::applyLayout() {
         if (wb_.rowHidden(sheet, r)) rows->setSectionHidden(r, true);
     }
     // Merged ranges paint as one cell, the top left one's, within the grid's reach.
-    table_->clearSpans();
+    table_->clearMerged();
     const int lastRow = model_->rowCount() - 1, lastColumn = model_->columnCount() - 1;
     for (const workbook::CellRange& m : wb_.sheet(sheet).merged) {
         const int row1 = std::min(m.row1, lastRow), column1 = std::min(m.column1, lastColumn);
         if (m.row0 > row1 || m.column0 > column1 || (m.row0 == row1 && m.column0 == column1))
             continue;
-        table_->setSpan(m.row0, m.column0, row1 - m.row0 + 1, column1 - m.column0 + 1);
+        table_->addMerged(m.row0, m.column0, row1 - m.row0 + 1, column1 - m.column0 + 1);
     }
     applyingLayout_ = false;
 }
@@ -225,10 +228,8 @@ void SpreadsheetView::updateReach() {
 }
 
 void SpreadsheetView::updateResizeModes() {
-    const auto mode =
-        wb_.isProtected(model_->sheet()) ? QHeaderView::Fixed : QHeaderView::Interactive;
-    table_->horizontalHeader()->setSectionResizeMode(mode);
-    table_->verticalHeader()->setSectionResizeMode(mode);
+    table_->setSectionResizeMode(wb_.isProtected(model_->sheet()) ? QHeaderView::Fixed
+                                                                  : QHeaderView::Interactive);
 }
 
 void SpreadsheetView::onTabChanged(int tab) {

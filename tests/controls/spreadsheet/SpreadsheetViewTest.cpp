@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <fstream>
+#include <ostream>
 
 #include "common/Error.h"
 #include "common/ui/ErrorBox.h"
@@ -24,6 +25,11 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/Regional.h"
 #include "tests/support/Xlsx.h"
+
+// A cell as "row,column" in the tests' messages.
+void PrintTo(const QModelIndex& index, std::ostream* out) {
+    *out << index.row() << "," << index.column();
+}
 
 using namespace vantrel;
 using vantrel::test::romanian;
@@ -288,6 +294,183 @@ TEST_F(SpreadsheetViewTest, CellsArePaintedWithTheFillOfTheirStyle) {
     const QRect b1 = table->visualRect(model->index(0, 1));
     EXPECT_EQ(image.pixelColor(a1.right() - 3, a1.bottom() - 2), QColor(255, 255, 0));
     EXPECT_NE(image.pixelColor(b1.right() - 3, b1.bottom() - 2), QColor(255, 255, 0));
+}
+
+// Styles of the layout tests: 0 general, 1 wrapped, 2 right, 3 centred.
+constexpr std::string_view kLayoutStyles =
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+    "</cellStyleXfs><cellXfs count=\"4\">"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+    "<alignment wrapText=\"1\"/></xf>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+    "<alignment horizontal=\"right\"/></xf>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+    "<alignment horizontal=\"center\"/></xf>"
+    "</cellXfs>";
+
+std::string layoutBook(const std::string& name, const std::string& body) {
+    const std::string path = test::tempPath(name);
+    test::writeFile(
+        path, test::XlsxBuilder().styles(std::string(kLayoutStyles)).sheet("Date", body).bytes());
+    return path;
+}
+
+// The cell the user sees at pos (the table's viewport coordinates): a pane's where one lies
+// over the point, else the table's.
+QModelIndex seenAt(const SheetTableView* table, QPoint pos) {
+    const QPoint at = table->viewport()->mapTo(table, pos);
+    for (const SheetTableView* pane :
+         {table->frozenCornerPane(), table->frozenRowPane(), table->frozenColumnPane()}) {
+        if (!pane || !pane->isVisible() || !pane->geometry().contains(at)) continue;
+        const QPoint inside = pane->viewport()->mapFrom(table, at);
+        if (pane->viewport()->rect().contains(inside)) return pane->indexAt(inside);
+    }
+    return table->indexAt(pos);
+}
+
+// Frozen rows 1..3 (row 2 hidden) and columns A..B; column E and row 7 hidden; A1:B1 and
+// B10:C10 merged; 300 rows of 40 columns.
+class FrozenPanesTest : public SpreadsheetViewTest {
+  protected:
+    void SetUp() override {
+        SpreadsheetViewTest::SetUp();
+        const std::string text = "Observatii privind livrarea din depozitul central";
+        std::string rows = "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>2</v></c></row>" +
+                           row(5, {textCell("A5", text), textCell("C5", text)}) +
+                           "<row r=\"7\" hidden=\"1\"><c r=\"A7\"><v>7</v></c></row>";
+        for (int r = 10; r <= 300; r += 10)
+            rows += row(r, {textCell("B" + std::to_string(r), "b"),
+                            numberCell("AN" + std::to_string(r), r)});
+        view.load(layoutBook(
+            "frozen.xlsx",
+            "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"3\" "
+            "topLeftCell=\"C4\" activePane=\"bottomRight\" state=\"frozen\"/></sheetView>"
+            "</sheetViews><cols><col min=\"5\" max=\"5\" width=\"9\" hidden=\"1\" "
+            "customWidth=\"1\"/></cols><sheetData>" +
+                rows +
+                "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"A1:B1\"/>"
+                "<mergeCell ref=\"B10:C10\"/></mergeCells>"));
+        view.show();
+        QCoreApplication::processEvents();
+        table = view.table();
+        model = table->model();
+    }
+    SheetTableView* table = nullptr;
+    const QAbstractItemModel* model = nullptr;
+};
+
+TEST_F(FrozenPanesTest, FrozenRowsAndColumnsStayInPlaceWhileTheRestScrolls) {
+    ASSERT_NE(table->frozenRowPane(), nullptr);
+    ASSERT_NE(table->frozenColumnPane(), nullptr);
+    ASSERT_NE(table->frozenCornerPane(), nullptr);
+    const int rowHeight = table->rowHeight(0), columnWidth = table->columnWidth(0);
+    // Row 2 is hidden: two rows of height are frozen.
+    EXPECT_EQ(table->frozenHeight(), 2 * rowHeight);
+    EXPECT_EQ(table->frozenWidth(), 2 * columnWidth);
+    const int below = table->frozenHeight() + 1, beside = table->frozenWidth() + 1;
+
+    // To the far end in both directions: the frozen cells are where they were.
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(table->verticalScrollBar()->value(), 1000);
+    ASSERT_GT(table->horizontalScrollBar()->value(), 500);
+    // The corner: A1 (merged with B1) and A3 under it, the hidden row taking no room.
+    EXPECT_EQ(seenAt(table, {1, 1}), model->index(0, 0));
+    EXPECT_EQ(seenAt(table, {columnWidth + 1, 1}), model->index(0, 0));
+    EXPECT_EQ(seenAt(table, {1, rowHeight + 1}), model->index(2, 0));
+    // The frozen rows beside the corner show the columns scrolled to, level with the cells
+    // below them; the frozen columns show the rows scrolled to.
+    const QModelIndex top = seenAt(table, {beside + 5, 1});
+    EXPECT_EQ(top.row(), 0);
+    EXPECT_EQ(top.column(), seenAt(table, {beside + 5, below + 5}).column());
+    EXPECT_GT(top.column(), 20);
+    const QModelIndex left = seenAt(table, {1, below + 5});
+    EXPECT_EQ(left.column(), 0);
+    EXPECT_EQ(left.row(), seenAt(table, {beside + 5, below + 5}).row());
+    EXPECT_GT(left.row(), 250);
+    // The panes lie over the cells' area and the row numbers and column letters beside it.
+    const QRect area = table->viewport()->geometry();
+    EXPECT_EQ(table->frozenRowPane()->geometry(),
+              QRect(table->frameWidth(), area.top(), area.right() + 1 - table->frameWidth(),
+                    table->frozenHeight()));
+    EXPECT_EQ(table->frozenColumnPane()->geometry(),
+              QRect(area.left(), table->frameWidth(), table->frozenWidth(),
+                    area.bottom() + 1 - table->frameWidth()));
+    EXPECT_EQ(table->frozenColumnPane()->horizontalHeader()->sectionViewportPosition(1),
+              columnWidth);
+    EXPECT_EQ(table->frozenRowPane()->verticalHeader()->sectionViewportPosition(2), rowHeight);
+
+    // Back at the top: B10:C10 is one cell across the freeze, shown in the frozen columns
+    // from B; the hidden column E and row 7 take no room.
+    table->verticalScrollBar()->setValue(0);
+    table->horizontalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->columnSpan(9, 1), 2);
+    EXPECT_EQ(table->frozenColumnPane()->columnSpan(9, 1), 2);
+    const int row10 = table->rowViewportPosition(9);
+    EXPECT_EQ(row10, 7 * rowHeight);  // rows 1, 3..6, 8, 9 above it
+    EXPECT_EQ(seenAt(table, {columnWidth + 1, row10 + 1}), model->index(9, 1));
+    EXPECT_EQ(seenAt(table, {beside + 1, row10 + 1}), model->index(9, 1));
+    EXPECT_EQ(seenAt(table, {3 * columnWidth + 1, below}), model->index(3, 3));
+    EXPECT_EQ(seenAt(table, {4 * columnWidth + 1, below}), model->index(3, 5));
+    EXPECT_EQ(seenAt(table, {1, 4 * rowHeight + 1}), model->index(5, 0));
+    EXPECT_EQ(seenAt(table, {1, 5 * rowHeight + 1}), model->index(7, 0));
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+TEST_F(FrozenPanesTest, TheCurrentCellMovedByKeysIsNeverUnderTheFrozenPart) {
+    table->setFocus();
+    table->setCurrentIndex(model->index(3, 2));
+    const int pageRows =
+        (table->viewport()->height() - table->frozenHeight()) / table->rowHeight(3);
+    int pageDowns = 0;
+    const auto check = [&](const char* key) {
+        const QModelIndex current = table->currentIndex();
+        SCOPED_TRACE(testing::Message()
+                     << key << " to " << current.row() << "," << current.column());
+        ASSERT_TRUE(current.isValid());
+        const QRect cell = table->visualRect(current);
+        // The cell the user sees there is the current one, whole on the screen.
+        EXPECT_EQ(seenAt(table, cell.center()), current);
+        if (current.row() >= 3) {
+            EXPECT_GE(cell.top(), table->frozenHeight());
+            EXPECT_LE(cell.bottom(), table->viewport()->height());
+        }
+        if (current.column() >= 2) {
+            EXPECT_GE(cell.left(), table->frozenWidth());
+            EXPECT_LE(cell.right(), table->viewport()->width());
+        }
+    };
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_PageDown, 3}, {Qt::Key_Down, 4},  {Qt::Key_Right, 30}, {Qt::Key_PageUp, 1},
+        {Qt::Key_Up, 40},      {Qt::Key_Left, 30}, {Qt::Key_Right, 3},  {Qt::Key_Down, 5},
+        {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 4}};
+    for (const auto& [key, times] : keys) {
+        for (int i = 0; i < times; ++i) {
+            const int before = table->currentIndex().row();
+            QTest::keyClick(table, key);
+            if (key == Qt::Key_PageDown) {
+                // A page is the part below the frozen rows.
+                const int moved = table->currentIndex().row() - before;
+                EXPECT_GE(moved, pageRows - 1);
+                EXPECT_LE(moved, pageRows + 2);
+                ++pageDowns;
+            }
+            check(QTest::toString(QKeySequence(key).toString()));
+        }
+    }
+    EXPECT_EQ(pageDowns, 5);
+    // Up from the rows that scroll reaches the frozen ones, A1 included.
+    table->setCurrentIndex(model->index(3, 0));
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(table->currentIndex().row(), 2);
+    check("up into the frozen rows");
+    EXPECT_TRUE(errors.texts().isEmpty());
 }
 
 TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
