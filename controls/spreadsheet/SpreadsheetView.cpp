@@ -16,6 +16,7 @@
 
 #include "common/ui/ErrorBox.h"
 #include "common/ui/Guard.h"
+#include "controls/spreadsheet/SheetItemDelegate.h"
 #include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetModel.h"
 
@@ -214,7 +215,41 @@ void SpreadsheetView::applyLayout() {
             continue;
         table_->addMerged(m.row0, m.column0, row1 - m.row0 + 1, column1 - m.column0 + 1);
     }
+    fitWrappedRows();
     applyingLayout_ = false;
+}
+
+void SpreadsheetView::fitWrappedRows() {
+    // A row whose height was not set by hand grows to the height of its cells' wrapped texts,
+    // as a spreadsheet program lays out a sheet it opens; one line fits the default height.
+    const std::vector<workbook::CellRange> wrapped = wb_.wrappedCells(model_->sheet());
+    if (wrapped.empty()) return;
+    QHeaderView* columns = table_->horizontalHeader();
+    QHeaderView* rows = table_->verticalHeader();
+    const QFont base = table_->font();
+    const int padding = std::max(rows->defaultSectionSize() - QFontMetrics(base).height(), 0);
+    const int grid = table_->showGrid() ? 1 : 0;
+    for (const workbook::CellRange& cell : wrapped) {
+        const int r = cell.row0, c = cell.column0;
+        if (r >= model_->rowCount() || c >= model_->columnCount() || columns->isSectionHidden(c))
+            continue;
+        // A merged range keeps the height of its rows, as in spreadsheet programs.
+        if (table_->rowSpan(r, c) > 1 || table_->columnSpan(r, c) > 1) continue;
+        const QModelIndex index = model_->index(r, c);
+        const QString text = model_->data(index, Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const QVariant font = model_->data(index, Qt::FontRole);
+        const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : base);
+        const int indent =
+            model_->cellStyle(r, c).indent * 3 * metrics.horizontalAdvance(QLatin1Char(' '));
+        const int width =
+            columns->sectionSize(c) - grid - 2 * SheetItemDelegate::textMargin - indent;
+        const int height =
+            metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), Qt::TextWordWrap, text)
+                .height() +
+            padding;
+        if (height > rows->sectionSize(r)) rows->resizeSection(r, height);
+    }
 }
 
 void SpreadsheetView::updateReach() {

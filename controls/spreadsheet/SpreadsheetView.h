@@ -17,8 +17,8 @@ class SheetTableView;
 class SpreadsheetModel;
 
 // Shows a workbook: a tab for every visible sheet (the selected tab is the active sheet),
-// column letters and row numbers, the cells' texts, the widths and heights the file sets, the
-// panes it froze.
+// column letters and row numbers, the cells' texts, the widths and heights the file sets (a
+// row whose height was not set by hand grows to its wrapped texts), the panes it froze.
 // Cells can be typed into, cleared, copied and pasted; rows and columns inserted, deleted
 // and resized; rows sorted by a column. A protected sheet refuses every change of a locked
 // cell with the protection message and every change of its rows and columns, while
@@ -93,6 +93,7 @@ class SpreadsheetView : public QWidget {
     void showWorkbook();
     void showSheet(int sheet);
     void applyLayout();
+    void fitWrappedRows();
     void updateResizeModes();
     // Lets the grid reach a screen past the used range and the current cell.
     void updateReach();

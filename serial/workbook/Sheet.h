@@ -41,8 +41,11 @@ struct Row {
     float height = 0;  // points, when hasHeight
     bool hasHeight = false;
     bool hidden = false;
+    // The height was set by hand (customHeight): the row keeps it whatever its cells hold.
+    bool customHeight = false;
     std::uint32_t style = 0;  // the style of its cells that do not exist (0: the default)
 };
+static_assert(sizeof(Row) == 20);
 
 // A col element's range (0-based, inclusive) with its width and flags.
 struct ColumnRange {

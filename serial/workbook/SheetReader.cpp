@@ -130,6 +130,8 @@ void SheetReader::startRowWith(const Attributes& attrs, std::size_t count) {
                 rowStyle = static_cast<std::uint32_t>(style);
         } else if (name == "customFormat") {
             customFormat = isTrue(raw);
+        } else if (name == "customHeight") {
+            row.customHeight = isTrue(raw);
         }
     }
     // A row's style is its own only when it says so.
@@ -210,6 +212,7 @@ void SheetReader::mergeRows() {
             if (k > i && later.hasHeight) {
                 row.height = later.height;
                 row.hasHeight = true;
+                row.customHeight = later.customHeight;
             }
             if (k > i && hiddenStated_[element]) row.hidden = later.hidden;
             for (std::size_t c = sheet_.rowBegin(element); c < sheet_.rowEnd(element); ++c)

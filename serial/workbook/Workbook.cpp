@@ -228,6 +228,34 @@ std::optional<double> Workbook::rowHeight(int s, int row) const {
     if (pos < 0 || !sh.rows[static_cast<std::size_t>(pos)].hasHeight) return std::nullopt;
     return sh.rows[static_cast<std::size_t>(pos)].height;
 }
+bool Workbook::rowHeightCustom(int s, int row) const {
+    const Sheet& sh = sheet(s);
+    int pos = sh.findRow(row);
+    return pos >= 0 && sh.rows[static_cast<std::size_t>(pos)].customHeight;
+}
+std::vector<CellRange> Workbook::wrappedCells(int s) const {
+    std::vector<CellRange> out;
+    std::vector<bool> wraps(styles_.size());
+    bool any = false;
+    for (std::size_t k = 0; k < styles_.size(); ++k) {
+        wraps[k] = styles_[k].wrap;
+        any = any || styles_[k].wrap;
+    }
+    if (!any) return out;
+    const Sheet& sh = sheet(s);
+    for (std::size_t pos = 0; pos < sh.rows.size(); ++pos) {
+        const Row& r = sh.rows[pos];
+        if (r.customHeight || r.hidden) continue;
+        for (std::size_t k = sh.rowBegin(pos); k < sh.rowEnd(pos); ++k) {
+            const Cell& c = sh.cells[k];
+            if (c.type != Cell::Type::Blank && wraps[c.style < wraps.size() ? c.style : 0]) {
+                const int row = static_cast<int>(r.index);
+                out.push_back({row, c.column, row, c.column});
+            }
+        }
+    }
+    return out;
+}
 double Workbook::defaultRowHeight(int s) const { return sheet(s).defaultRowHeight; }
 bool Workbook::rowHidden(int s, int row) const {
     const Sheet& sh = sheet(s);
@@ -550,6 +578,7 @@ void Workbook::setRowHeight(int s, int row, double points) {
     }
     it->height = static_cast<float>(points);
     it->hasHeight = true;
+    it->customHeight = true;
 }
 
 void Workbook::setColumnWidth(int s, int column, double characters) {

@@ -167,6 +167,12 @@ class Workbook {
     bool columnHidden(int sheet, int column) const;
     // Height in points where the row sets one.
     std::optional<double> rowHeight(int sheet, int row) const;
+    // True when the row's height was set by hand (customHeight, or resized): it does not
+    // grow to its cells' wrapped text.
+    bool rowHeightCustom(int sheet, int row) const;
+    // The cells holding a value whose style wraps their text, in rows that show and whose
+    // height was not set by hand, in sheet order (each a range of one cell).
+    std::vector<CellRange> wrappedCells(int sheet) const;
     double defaultRowHeight(int sheet) const;
     bool rowHidden(int sheet, int row) const;
 

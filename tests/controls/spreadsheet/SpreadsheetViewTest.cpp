@@ -473,6 +473,64 @@ TEST_F(FrozenPanesTest, TheCurrentCellMovedByKeysIsNeverUnderTheFrozenPart) {
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
+TEST_F(SpreadsheetViewTest, ARowGrowsToItsWrappedTextUnlessItsHeightWasSetByHand) {
+    const std::string words = "Factura de transport pentru piese de schimb si accesorii";
+    const auto wrapped = [&](const std::string& ref) { return textCell(ref, words, 1); };
+    const std::string path = layoutBook(
+        "wrapped.xlsx",
+        "<sheetData>" + row(1, {wrapped("A1")}) + "<row r=\"2\" ht=\"30\" customHeight=\"1\">" +
+            wrapped("A2") + "</row>" + row(3, {textCell("A3", "scurt", 1)}) +
+            "<row r=\"4\" ht=\"15\">" + wrapped("A4") + "</row>" + row(5, {textCell("A5", words)}) +
+            row(6, {wrapped("A6")}) + row(7, {numberCell("A7", 12), wrapped("B7")}) +
+            "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A6:B6\"/></mergeCells>");
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    const QHeaderView* rows = view.table()->verticalHeader();
+    const int standard = rows->defaultSectionSize();
+    const QFontMetrics metrics(view.table()->font());
+    const QRect a1 = view.table()->visualRect(view.table()->model()->index(0, 0));
+    const int needed = metrics
+                           .boundingRect(a1.adjusted(SheetItemDelegate::textMargin, 0,
+                                                     -SheetItemDelegate::textMargin, 0),
+                                         Qt::TextWordWrap, QString::fromStdString(words))
+                           .height();
+    ASSERT_GE(needed, 3 * metrics.lineSpacing());  // the text takes several lines at its width
+    struct Case {
+        int row;
+        const char* what;
+        int height;  // 0: grown to the wrapped text
+    };
+    const Case cases[] = {
+        {0, "wrapped, no height in the file", 0},
+        {1, "height set by hand", SpreadsheetView::rowPixels(30)},
+        {2, "wrapped, one line", standard},
+        {3, "a height the program wrote, not by hand", 0},
+        {4, "not wrapped", standard},
+        {5, "merged", standard},
+        {6, "wrapped beside a number", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.height)
+            EXPECT_EQ(rows->sectionSize(c.row), c.height);
+        else {
+            // Every line shows, and no more than one line's room is left over.
+            EXPECT_GE(
+                view.table()->visualRect(view.table()->model()->index(c.row, c.row == 6)).height(),
+                needed);
+            EXPECT_LE(rows->sectionSize(c.row), needed + standard);
+        }
+    }
+    EXPECT_FALSE(view.workbook().rowHeightCustom(0, 0));
+    EXPECT_TRUE(view.workbook().rowHeightCustom(0, 1));
+    // A row resized by the user keeps the height it was given.
+    ASSERT_TRUE(view.resizeRow(0, 25));
+    EXPECT_TRUE(view.workbook().rowHeightCustom(0, 0));
+    EXPECT_EQ(rows->sectionSize(0), 25);
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
 TEST(NumberFitTest, WritesANumberShorterAsASpreadsheetDoes) {
     // One unit per character, so that widths count characters.
     const NumberFit::Measure chars = [](std::string_view t) { return static_cast<int>(t.size()); };
