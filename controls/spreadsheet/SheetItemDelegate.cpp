@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPen>
 #include <QStyle>
+#include <QTableView>
 #include <QToolTip>
+#include <algorithm>
 
+#include "controls/spreadsheet/SheetTableView.h"
 #include "controls/spreadsheet/SpreadsheetModel.h"
 #include "serial/workbook/CellDisplay.h"
 
@@ -49,33 +52,128 @@ void SheetItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const workbook::CellStyle& cell = model ? model->cellStyle(index.row(), index.column()) : none;
     paintBorders(painter, opt.rect, cell);
     if (text.isEmpty()) return;
+    opt.text = text;
+    // A text that reaches past its cell is painted by the view once the cells it covers are.
+    int first = 0, last = 0;
+    if (const auto* view = qobject_cast<const QTableView*>(widget))
+        if (spillColumns(view, opt, index, &first, &last)) {
+            spills_.emplace_back(index.row(), index.column());
+            return;
+        }
+    const bool number = index.data(SpreadsheetModel::FitRole).toInt() !=
+                        static_cast<int>(workbook::DisplayedText::Fit::Text);
+    paintText(painter, opt, cell, text, opt.rect, number);
+}
+
+void SheetItemDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& opt,
+                                  const workbook::CellStyle& cell, const QString& text,
+                                  const QRect& rect, bool number) {
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Normal
                                                                             : QPalette::Inactive;
     painter->save();
-    painter->setClipRect(opt.rect);
+    painter->setClipRect(rect);
     painter->setFont(opt.font);
     painter->setPen(
         opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     // An indent moves the text from the edge it leans on by three spaces a step.
     const int indent = cell.indent * 3 * opt.fontMetrics.horizontalAdvance(QLatin1Char(' '));
-    QRect area = opt.rect.adjusted(textMargin, 0, -textMargin, 0);
+    QRect area = rect.adjusted(textMargin, 0, -textMargin, 0);
     if (opt.displayAlignment & Qt::AlignRight)
         area.adjust(0, 0, -indent, 0);
     else if (!(opt.displayAlignment & Qt::AlignHCenter))
         area.adjust(indent, 0, 0, 0);
     // A number that takes the margins (see initStyleOption) is painted across the whole cell.
-    if (!cell.wrap &&
-        index.data(SpreadsheetModel::FitRole).toInt() !=
-            static_cast<int>(workbook::DisplayedText::Fit::Text) &&
-        opt.fontMetrics.horizontalAdvance(text) > area.width())
-        area = opt.rect;
+    if (number && !cell.wrap && opt.fontMetrics.horizontalAdvance(text) > area.width()) area = rect;
     painter->drawText(area,
                       static_cast<int>(opt.displayAlignment) |
                           (cell.wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
                       text);
     painter->restore();
+}
+
+bool SheetItemDelegate::spillColumns(const QTableView* view, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index, int* first, int* last) const {
+    const auto* model = qobject_cast<const SpreadsheetModel*>(index.model());
+    if (!model || option.text.isEmpty() ||
+        index.data(SpreadsheetModel::FitRole).toInt() !=
+            static_cast<int>(workbook::DisplayedText::Fit::Text))
+        return false;
+    // Left (or general) and right alignment only; the cheap tests before the text is measured.
+    const bool right = option.displayAlignment & Qt::AlignRight;
+    if (!right && (option.displayAlignment & (Qt::AlignHCenter | Qt::AlignJustify))) return false;
+    // Nor does it reach across the line of frozen columns.
+    const auto* sheetView = qobject_cast<const SheetTableView*>(view);
+    const int frozen = sheetView ? sheetView->frozenColumns() : 0;
+    const int row = index.row(), column = index.column();
+    const int lowest = column < frozen ? 0 : frozen;
+    const int columns = column < frozen ? frozen : model->columnCount();
+    const int step = right ? -1 : 1, next = column + step;
+    if (next < lowest || next >= columns) return false;
+    const int filled =
+        right ? model->filledColumnBefore(row, column) : model->filledColumnAfter(row, column);
+    if (filled == next) return false;
+    const workbook::CellStyle& cell = model->cellStyle(row, column);
+    if (cell.wrap) return false;
+    const auto merged = [view](int r, int c) {
+        return view->rowSpan(r, c) > 1 || view->columnSpan(r, c) > 1;
+    };
+    if (merged(row, column) || merged(row, next) || !model->showsText(row, column)) return false;
+    const int indent = cell.indent * 3 * option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    int over = option.fontMetrics.horizontalAdvance(option.text) -
+               (option.rect.width() - 2 * textMargin - indent);
+    if (over <= 0) return false;
+    *first = *last = column;
+    for (int c = next; c >= lowest && c < columns && c != filled && over > 0; c += step) {
+        if (merged(row, c)) break;
+        (right ? *first : *last) = c;
+        if (!view->isColumnHidden(c)) over -= view->columnWidth(c);
+    }
+    return true;
+}
+
+bool SheetItemDelegate::spillColumns(const QTableView* view, const QModelIndex& index, int* first,
+                                     int* last) const {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = view->visualRect(index);
+    initStyleOption(&option, index);
+    return spillColumns(view, option, index, first, last);
+}
+
+void SheetItemDelegate::paintSpill(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index, const QTableView* view) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    int first = 0, last = 0;
+    if (!spillColumns(view, opt, index, &first, &last)) return;
+    const auto* model = static_cast<const SpreadsheetModel*>(index.model());
+    const int row = index.row(), grid = view->showGrid() ? 1 : 0;
+    // From the left edge of the first cell covered to the right edge of the last one shown.
+    int right = opt.rect.right();
+    for (int c = first; c <= last; ++c)
+        if (!view->isColumnHidden(c))
+            right =
+                std::max(right, view->columnViewportPosition(c) + view->columnWidth(c) - 1 - grid);
+    const QRect area(QPoint(view->columnViewportPosition(first), opt.rect.top()),
+                     QPoint(right, opt.rect.bottom()));
+    // The grid lines between the cells covered give way to the text, in the empty cell's fill.
+    for (int c = first; grid && c < last; ++c) {
+        if (view->isColumnHidden(c)) continue;
+        const int empty = c == index.column() ? c + 1 : c;
+        const QVariant fill = model->index(row, empty).data(Qt::BackgroundRole);
+        painter->fillRect(
+            QRect(view->columnViewportPosition(c) + view->columnWidth(c) - 1, area.top(), 1,
+                  area.height()),
+            fill.canConvert<QBrush>() ? fill.value<QBrush>() : opt.palette.brush(QPalette::Base));
+    }
+    // The text keeps its own colour over the cells it covers, selected or not.
+    opt.state &= ~QStyle::State_Selected;
+    paintText(painter, opt, model->cellStyle(row, index.column()), opt.text, area, false);
 }
 
 void SheetItemDelegate::paintBorders(QPainter* painter, const QRect& rect,

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "controls/spreadsheet/SheetItemDelegate.h"
+#include "controls/spreadsheet/SpreadsheetModel.h"
 
 namespace vantrel::spreadsheet {
 
@@ -291,6 +292,7 @@ void SheetTableView::wheelEvent(QWheelEvent* event) {
 
 void SheetTableView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    paintSpills(event->rect());
     if (!owner_) return;
     // The freeze line along the pane's edges that meet the part that scrolls.
     QPainter painter(viewport());
@@ -300,6 +302,39 @@ void SheetTableView::paintEvent(QPaintEvent* event) {
         painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
     if (this == owner_->columnPane_ || this == owner_->cornerPane_)
         painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+}
+
+void SheetTableView::paintSpills(const QRect& rect) {
+    auto* delegate = qobject_cast<SheetItemDelegate*>(itemDelegate());
+    const auto* sheet = qobject_cast<const SpreadsheetModel*>(model());
+    if (!delegate) return;
+    std::vector<std::pair<int, int>> cells = delegate->takeSpills();
+    if (!sheet || rect.isEmpty()) return;
+    // Besides the texts of the cells painted, one from either side may reach into them.
+    const int row0 = rowAt(rect.top()), column0 = columnAt(rect.left());
+    if (row0 < 0 || column0 < 0) return;
+    int row1 = rowAt(rect.bottom()), column1 = columnAt(rect.right());
+    if (row1 < 0) row1 = sheet->rowCount() - 1;
+    if (column1 < 0) column1 = sheet->columnCount() - 1;
+    for (int r = row0; r <= row1; ++r) {
+        if (isRowHidden(r)) continue;
+        const int before = sheet->filledColumnBefore(r, column0);
+        if (before >= 0) cells.emplace_back(r, before);
+        const int after = sheet->filledColumnAfter(r, column1);
+        if (after >= 0 && after < sheet->columnCount()) cells.emplace_back(r, after);
+    }
+    if (cells.empty()) return;
+    QPainter painter(viewport());
+    for (const auto& [r, c] : cells) {
+        if (isColumnHidden(c)) continue;
+        const QModelIndex index = sheet->index(r, c);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        delegate->paintSpill(&painter, option, index, this);
+    }
 }
 
 void SheetTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -23,6 +23,10 @@ namespace vantrel::spreadsheet {
 // by the keys, a cell of the part that scrolls is scrolled into the space past the frozen
 // rows and columns, never under them, and Page Down and Page Up move by that space. A cell
 // under a pane is edited in the pane. A darker line marks where the freeze is.
+//
+// A text too wide for its cell reaches over the empty cells beside it (see SheetItemDelegate);
+// the view paints such texts after its cells, over the grid lines between the cells they
+// cover, also when the text's own cell lies outside the part repainted.
 class SheetTableView : public QTableView {
     Q_OBJECT
   public:
@@ -88,6 +92,8 @@ class SheetTableView : public QTableView {
     void layoutPanes();
     // The pane showing the cell, or null for a cell of the part that scrolls.
     SheetTableView* paneOf(int row, int column) const;
+    // Paints the texts that reach over the cells of rect (viewport coordinates).
+    void paintSpills(const QRect& rect);
 
     std::function<bool(const QModelIndex&)> guard_;
     std::function<QModelIndex()> lastUsed_;

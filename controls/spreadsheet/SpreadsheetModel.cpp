@@ -197,6 +197,46 @@ const workbook::CellStyle& SpreadsheetModel::cellStyle(int row, int column) cons
     return wb_ ? wb_->cellStyle(sheet_, row, column) : none;
 }
 
+bool SpreadsheetModel::showsText(int row, int column) const {
+    if (!wb_) return false;
+    switch (wb_->cellKind(sheet_, row, column)) {
+        case CellKind::Text:
+            return true;
+        case CellKind::Formula:
+            return wb_->showFormulas(sheet_) ||
+                   wb_->cellValue(sheet_, row, column).type == Value::Type::Text;
+        default:
+            return false;
+    }
+}
+
+const std::vector<int>& SpreadsheetModel::filledColumns(int row) const {
+    if (row != filledRow_) {
+        filled_.clear();
+        if (wb_ && sheet_ < wb_->sheetCount()) {
+            const workbook::Sheet& sh = wb_->sheet(sheet_);
+            if (const int pos = sh.findRow(row); pos >= 0)
+                for (std::size_t k = sh.rowBegin(pos); k < sh.rowEnd(pos); ++k)
+                    if (sh.cells[k].type != workbook::Cell::Type::Blank)
+                        filled_.push_back(sh.cells[k].column);
+        }
+        filledRow_ = row;
+    }
+    return filled_;
+}
+
+int SpreadsheetModel::filledColumnBefore(int row, int column) const {
+    const std::vector<int>& filled = filledColumns(row);
+    const auto it = std::lower_bound(filled.begin(), filled.end(), column);
+    return it == filled.begin() ? -1 : *(it - 1);
+}
+
+int SpreadsheetModel::filledColumnAfter(int row, int column) const {
+    const std::vector<int>& filled = filledColumns(row);
+    const auto it = std::upper_bound(filled.begin(), filled.end(), column);
+    return it == filled.end() ? -1 : *it;
+}
+
 const workbook::DisplayedText& SpreadsheetModel::displayed(int row, int column) const {
     if (row != cachedRow_ || column != cachedColumn_) {
         cached_ = workbook::CellDisplay::of(*wb_, sheet_, row, column, settings_);

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <functional>
+#include <vector>
 
 #include "common/RegionalSettings.h"
 #include "serial/workbook/CellDisplay.h"
@@ -72,6 +73,12 @@ class SpreadsheetModel : public QAbstractTableModel {
     void setBaseFont(const QFont& font) { baseFont_ = font; }
     // The style a cell is painted with (its own, or its row's or column's).
     const workbook::CellStyle& cellStyle(int row, int column) const;
+    // True for a cell that shows a text (a text, or a formula's text), which may reach over
+    // the empty cells beside it.
+    bool showsText(int row, int column) const;
+    // The nearest column before (after) column in row holding a value, or -1.
+    int filledColumnBefore(int row, int column) const;
+    int filledColumnAfter(int row, int column) const;
 
     // "A", "B", ... "Z", "AA", ... "XFD".
     static QString columnName(int column);
@@ -85,7 +92,10 @@ class SpreadsheetModel : public QAbstractTableModel {
     // The cell as shown; the last one asked for is kept, as a view asks for several roles of
     // a cell in turn.
     const workbook::DisplayedText& displayed(int row, int column) const;
-    void forgetDisplayed() { cachedRow_ = -1; }
+    void forgetDisplayed() { cachedRow_ = filledRow_ = -1; }
+    // The columns of row holding a value, in order; the last row asked for is kept, as a
+    // view paints a row's cells in turn.
+    const std::vector<int>& filledColumns(int row) const;
 
     const workbook::Workbook* wb_ = nullptr;
     int sheet_ = 0;
@@ -97,6 +107,8 @@ class SpreadsheetModel : public QAbstractTableModel {
     QFont baseFont_;
     mutable int cachedRow_ = -1, cachedColumn_ = -1;
     mutable workbook::DisplayedText cached_;
+    mutable int filledRow_ = -1;
+    mutable std::vector<int> filled_;
 };
 
 }  // namespace vantrel::spreadsheet

@@ -420,6 +420,14 @@ TEST_F(FrozenPanesTest, FrozenRowsAndColumnsStayInPlaceWhileTheRestScrolls) {
     EXPECT_EQ(seenAt(table, {4 * columnWidth + 1, below}), model->index(3, 5));
     EXPECT_EQ(seenAt(table, {1, 4 * rowHeight + 1}), model->index(5, 0));
     EXPECT_EQ(seenAt(table, {1, 5 * rowHeight + 1}), model->index(7, 0));
+    // A long text reaches over empty cells up to the freeze line, not across it.
+    const auto* delegate = static_cast<const SheetItemDelegate*>(table->itemDelegate());
+    int first = -1, last = -1;
+    ASSERT_TRUE(delegate->spillColumns(table, model->index(4, 0), &first, &last));
+    EXPECT_EQ(last, 1);
+    ASSERT_TRUE(delegate->spillColumns(table, model->index(4, 2), &first, &last));
+    EXPECT_EQ(first, 2);
+    EXPECT_GT(last, 3);
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
@@ -528,6 +536,63 @@ TEST_F(SpreadsheetViewTest, ARowGrowsToItsWrappedTextUnlessItsHeightWasSetByHand
     ASSERT_TRUE(view.resizeRow(0, 25));
     EXPECT_TRUE(view.workbook().rowHeightCustom(0, 0));
     EXPECT_EQ(rows->sectionSize(0), 25);
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
+TEST_F(SpreadsheetViewTest, ATextWiderThanItsCellReachesOverTheEmptyCellsBesideIt) {
+    const std::string text = "Observatii privind livrarea din depozitul central";
+    const std::string path = layoutBook(
+        "spill.xlsx",
+        "<sheetData>" + row(1, {textCell("A1", text), textCell("D1", "x")}) +
+            row(2, {textCell("A2", text), numberCell("B2", 7)}) + row(3, {textCell("A3", text)}) +
+            row(4, {numberCell("A4", 123456789012345.0)}) + row(5, {textCell("D5", text, 2)}) +
+            row(6, {textCell("B6", text, 3)}) + row(7, {textCell("A7", text, 1)}) +
+            row(8, {textCell("A8", text)}) + row(9, {textCell("A9", text, 2)}) +
+            row(10, {textCell("A10", text), "<c r=\"B10\" s=\"3\"/>"}) +
+            row(11, {textCell("A11", "scurt")}) + row(12, {textCell("E12", text, 2)}) +
+            "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"B8:C8\"/></mergeCells>");
+    view.load(path);
+    view.show();
+    QCoreApplication::processEvents();
+    const SheetTableView* table = view.table();
+    const auto* delegate = static_cast<const SheetItemDelegate*>(table->itemDelegate());
+    const int width = QFontMetrics(table->font()).horizontalAdvance(QString::fromStdString(text));
+    // The columns the text needs from its own: as many as its width takes, and no more.
+    const int columnWidth = table->columnWidth(0);
+    const int needed = (width + 2 * SheetItemDelegate::textMargin + columnWidth - 1) / columnWidth;
+    ASSERT_GE(needed, 4);
+    struct Case {
+        int row, column;
+        const char* what;
+        int first, last;  // -1: stays in its cell
+    };
+    const Case cases[] = {
+        {0, 0, "stops at the next value", 0, 2},
+        {1, 0, "a number beside it", -1, -1},
+        {2, 0, "as far as it needs", 0, needed - 1},
+        {3, 0, "a number never spills", -1, -1},
+        {4, 3, "right-aligned, to the left as far as the sheet's edge", 0, 3},
+        {5, 1, "centred", -1, -1},
+        {6, 0, "wrapped", -1, -1},
+        {7, 0, "a merged range beside it", -1, -1},
+        {8, 0, "right-aligned at the sheet's edge", -1, -1},
+        {9, 0, "over a formatted empty cell", 0, needed - 1},
+        {10, 0, "fits its cell", -1, -1},
+        {11, 4, "right-aligned over the hidden-free columns before it", 4 - (needed - 1), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int first = -1, last = -1;
+        const bool spills =
+            delegate->spillColumns(table, table->model()->index(c.row, c.column), &first, &last);
+        EXPECT_EQ(spills, c.first >= 0);
+        if (spills) {
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(last, c.last);
+        }
+    }
+    // The number shows shorter instead.
+    EXPECT_TRUE(painted(view, 3, 0).contains("E+")) << painted(view, 3, 0).toStdString();
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
