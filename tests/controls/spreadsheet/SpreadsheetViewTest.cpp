@@ -481,6 +481,36 @@ TEST_F(FrozenPanesTest, TheCurrentCellMovedByKeysIsNeverUnderTheFrozenPart) {
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
+TEST_F(FrozenPanesTest, AFrozenCellIsEditedInThePaneThatShowsIt) {
+    table->setFocus();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    // A3 (corner) and a cell of row 3 beside it (frozen rows): the editor shows in the pane
+    // over the cell, where the user sees it, and the text goes into the cell.
+    const QModelIndex beside = seenAt(table, {table->frozenWidth() + 5, table->rowHeight(0) + 1});
+    ASSERT_EQ(beside.row(), 2);
+    const std::pair<QModelIndex, SheetTableView*> cells[] = {
+        {model->index(2, 0), table->frozenCornerPane()}, {beside, table->frozenRowPane()}};
+    for (const auto& [cell, pane] : cells) {
+        SCOPED_TRACE(testing::Message() << cell.row() << "," << cell.column());
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_Q);
+        ASSERT_TRUE(table->isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(pane->viewport()->isAncestorOf(editor));
+        QTest::keyClicks(editor, "rs");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(table->isEditing());
+        EXPECT_EQ(text(cell.row(), cell.column()), "qrs");
+        // The keys are the table's again.
+        EXPECT_EQ(QApplication::focusWidget(), table);
+    }
+    EXPECT_TRUE(errors.texts().isEmpty());
+}
+
 TEST_F(SpreadsheetViewTest, ARowGrowsToItsWrappedTextUnlessItsHeightWasSetByHand) {
     const std::string words = "Factura de transport pentru piese de schimb si accesorii";
     const auto wrapped = [&](const std::string& ref) { return textCell(ref, words, 1); };
@@ -593,6 +623,30 @@ TEST_F(SpreadsheetViewTest, ATextWiderThanItsCellReachesOverTheEmptyCellsBesideI
     }
     // The number shows shorter instead.
     EXPECT_TRUE(painted(view, 3, 0).contains("E+")) << painted(view, 3, 0).toStdString();
+    // On the screen the grid lines between a text and the empty cells it reaches over give
+    // way to it, also when only an empty cell it covers is painted anew; beside a value the
+    // line stays.
+    auto* grid = view.table();
+    grid->setCurrentIndex(grid->model()->index(10, 6));
+    grid->clearSelection();
+    const QString base = grid->palette().color(QPalette::Base).name();
+    // The pixel of the grid line right of (r, c), with only rect painted if it is given.
+    const auto lineAt = [&](int r, int c, bool alone) {
+        const QRect cell = grid->visualRect(grid->model()->index(r, c));
+        const QPoint line(cell.right() + 1, cell.top() + 1);
+        QImage image(grid->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        const QRect painted =
+            alone ? QRect(line, grid->visualRect(grid->model()->index(r, c + 1)).bottomRight())
+                  : grid->viewport()->rect();
+        grid->viewport()->render(&image, painted.topLeft(), QRegion(painted));
+        return image.pixelColor(line).name();
+    };
+    EXPECT_EQ(lineAt(2, 0, false), base);
+    EXPECT_EQ(lineAt(2, 1, false), base);
+    EXPECT_EQ(lineAt(2, 1, true), base);  // A3's text, painted with B3 and C3 only
+    EXPECT_NE(lineAt(1, 0, false), base);
+    EXPECT_NE(lineAt(1, 0, false), QColor(Qt::red).name());
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
