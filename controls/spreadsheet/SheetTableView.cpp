@@ -113,7 +113,12 @@ SheetTableView::SheetTableView(SheetTableView* owner, bool showsRowNumbers, bool
     setSelectionMode(owner->selectionMode());
     setShowGrid(owner->showGrid());
     setCornerButtonEnabled(owner->isCornerButtonEnabled());
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // A right click on a pane asks for the menu of the view it lies over, at the same point.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, owner, [this, owner](const QPoint& pos) {
+        emit owner->customContextMenuRequested(
+            owner->viewport()->mapFromGlobal(viewport()->mapToGlobal(pos)));
+    });
     setModel(owner->model());
     setSelectionModel(owner->selectionModel());
     const std::pair<QHeaderView*, QHeaderView*> headers[] = {
