@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "controls/grid/Grid.h"
 #include "controls/grid/GridTableView.h"
 #include "data/pg/Columns.h"
+#include "data/pg/Connection.h"
 #include "data/pg/Wait.h"
 #include "data/u_dmCon.h"
 #include "ui_u_fSerialNo.h"
@@ -20,6 +22,13 @@
 namespace vantrel {
 
 namespace {
+
+// Rows arriving are shown once a screen of them is in, or after kFirstRowsWait when they come
+// slowly; then every kShowEvery, the clock being read every kRowsPerClockRead rows.
+constexpr int kFirstRows = 100;
+constexpr auto kFirstRowsWait = std::chrono::milliseconds(100);
+constexpr auto kShowEvery = std::chrono::milliseconds(100);
+constexpr int kRowsPerClockRead = 2048;
 
 struct GridColumnSpec {
     int TfSerialNo::*member;
@@ -90,31 +99,68 @@ void TfSerialNo::ButtonCautaClick() {
 
     // 1. The row to come back to after a reload.
     std::optional<pg::RowKey> before;
-    const pg::Columns& shown = *dsouSerialNo_.columns();
-    if (dsouSerialNo_.isActive() && shown.columnCount() > 0 && view->currentRecord() >= 0)
-        before = pg::keyOf(shown, view->currentRecord(), primaryKeys_);
+    const pg::Columns& old = *dsouSerialNo_.columns();
+    if (dsouSerialNo_.isActive() && old.columnCount() > 0 && view->currentRecord() >= 0)
+        before = pg::keyOf(old, view->currentRecord(), primaryKeys_);
 
-    // 2. Stream the rows into new columns while the old ones stay shown; they take the old
-    //    ones' place once the last row is in, and the old ones are freed then. A reload that
-    //    cannot connect leaves the rows shown before; any other failure empties the register
-    //    until the next successful load.
+    // 2. Stream the rows into new columns. The first screen of them takes the old rows' place
+    //    as soon as it has arrived (the old ones are freed then), and the rest show as they
+    //    come while the wait repaints the window. A reload that cannot connect, or gives no
+    //    row before the user stops it, leaves the rows shown before; Esc once rows have come
+    //    keeps them, marked incomplete; any other failure empties the register until the next
+    //    successful load.
     auto fresh = std::make_shared<pg::Columns>();
+    bool shown = false;
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto nextShow = started + kFirstRowsWait;
+    int untilClock = 1;
+    const auto show = [&] {
+        if (!shown) {
+            dsouSerialNo_.beginLoading(fresh);
+            shown = true;
+        } else {
+            dsouSerialNo_.rowsArrived();
+        }
+        nextShow = Clock::now() + kShowEvery;
+    };
     try {
-        const pg::Result shape =
-            dsSerialNo_.stream([&fresh](const PGresult* row) { fresh->append(row); });
+        const pg::Result shape = dsSerialNo_.stream([&](const PGresult* row) {
+            fresh->append(row);
+            // The clock is read once every so many rows once the first screen is shown.
+            if (!shown && fresh->rowCount() >= kFirstRows) return show();
+            if (--untilClock > 0) return;
+            untilClock = shown ? kRowsPerClockRead : 1;
+            if (Clock::now() >= nextShow) show();
+        });
         fresh->describe(shape.raw());  // a register without rows still has its columns
         fresh->finish();
     } catch (const pg::ConnectError&) {
         throw;
+    } catch (const Error& e) {
+        const auto* lost = dynamic_cast<const pg::LinkLostError*>(&e);
+        const bool stopped =
+            dynamic_cast<const pg::StoppedError*>(&e) != nullptr || (lost && lost->stopped());
+        if (stopped && fresh->rowCount() > 0) {
+            fresh->finish();
+            if (!shown) dsouSerialNo_.beginLoading(fresh);
+            dsouSerialNo_.endLoading(false);
+            return;
+        }
+        if (stopped && !shown) throw;  // nothing came: the rows shown before stay
+        dsouSerialNo_.clear();
+        throw;
     } catch (...) {
-        fresh.reset();
         dsouSerialNo_.clear();
         throw;
     }
 
-    // 3. Show the new rows; the current row is the first one, in the order shown, equal to
-    //    the row current before, else the first row.
-    dsouSerialNo_.setColumns(std::move(fresh));
+    // 3. Every row is in: the grid sorts, filters and groups them, and the current row is the
+    //    first one, in the order shown, equal to the row current before, else the first row.
+    if (shown)
+        dsouSerialNo_.endLoading(true);
+    else
+        dsouSerialNo_.setColumns(std::move(fresh));
     if (before) {
         const grid::GridRows& rows = view->rows();
         view->setCurrentPosition(pg::findRow(*dsouSerialNo_.columns(), *before, rows.rowCount(),

@@ -24,15 +24,27 @@ GridFooter::GridFooter(GridTableView* view) : QWidget(view), view_(view) {
 void GridFooter::announce() {
     const QString text = shownTexts().join(", ");
     if (text == announced_) return;
+    // While rows load the count changes many times a second: a screen reader hears that they
+    // load, then how many there are once they are in.
+    const bool loading = view_->loadState() == LoadState::Loading;
+    if (loading && announcedLoading_) return;
+    announcedLoading_ = loading;
     announced_ = text;
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 QString GridFooter::rowCountText() const {
-    const int n = view_->rows().rowCount();
-    return QString::fromStdString(groupDigits(n, view_->rows().regionalSettings())) +
-           (n == 1 ? " row" : " rows");
+    const GridRows& rows = view_->rows();
+    if (view_->loadState() == LoadState::Loading) {
+        const int arrived = rows.columns().rowCount();
+        return QString::fromStdString(groupDigits(arrived, rows.regionalSettings())) +
+               (arrived == 1 ? " row loading" : " rows loading");
+    }
+    const int n = rows.rowCount();
+    return QString::fromStdString(groupDigits(n, rows.regionalSettings())) +
+           (n == 1 ? " row" : " rows") +
+           (view_->loadState() == LoadState::Stopped ? " (incomplete)" : "");
 }
 
 QString GridFooter::selectedText() const {

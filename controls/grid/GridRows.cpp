@@ -341,27 +341,22 @@ void GridRows::setResult(pg::Result result, std::vector<int> fieldOfColumn) {
 }
 
 void GridRows::setColumns(std::shared_ptr<const pg::Columns> columns,
-                          std::vector<int> fieldOfColumn, pg::Result result) {
+                          std::vector<int> fieldOfColumn, pg::Result result, bool loading) {
     result_ = std::move(result);
     columns_ = columns ? std::move(columns) : pg::Columns::none();
     fieldOf_ = std::move(fieldOfColumn);
-    ranks_.clear();
-    bytes_.clear();
-    pairs_.clear();
-    bytesKnown_.clear();
-    scanField_ = -1;
+    loading_ = loading;
+    forgetValues();
     rebuild();
 }
 
 void GridRows::clear() {
     result_ = pg::Result();
     columns_ = pg::Columns::none();
-    ranks_.clear();
-    bytes_.clear();
-    pairs_.clear();
-    bytesKnown_.clear();
-    scanField_ = -1;
+    forgetValues();
     index_ = {};
+    loading_ = false;
+    indexed_ = 0;
     groupList_ = {};
     display_ = {};
 }
@@ -434,6 +429,11 @@ bool GridRows::prepareSearch(int rows) const {
 const std::vector<uint32_t>& GridRows::textRanks(int field) const {
     for (std::size_t i = 0; i < ranks_.size(); ++i) {
         if (ranks_[i].first != field) continue;
+        // Worked out while rows were still arriving: again, over them all.
+        if (ranks_[i].second.size() != static_cast<std::size_t>(columns_->rowCount())) {
+            ranks_.erase(ranks_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
         std::rotate(ranks_.begin() + static_cast<std::ptrdiff_t>(i),
                     ranks_.begin() + static_cast<std::ptrdiff_t>(i) + 1, ranks_.end());
         return ranks_.back().second;
@@ -491,49 +491,87 @@ bool GridRows::passes(int row) const {
     return true;
 }
 
-void GridRows::rebuild() {
-    const int n = columns_->rowCount();
-    index_.clear();
-    // 1. Filter: the rows that pass every column's filter, in the result's order.
+void GridRows::filterInto(int from, int to) {
     if (filters_.empty()) {
-        index_.resize(n);
-        std::iota(index_.begin(), index_.end(), 0);
-    } else {
-        std::vector<PreparedFilter> prepared;
-        for (auto& [column, f] : filters_) {
-            PreparedFilter p;
-            p.field = fieldOf(column);
-            p.filter = &f;
-            if (f.byValues) p.values.insert(f.values.begin(), f.values.end());
-            p.hasCondition = !f.condition.empty();
-            if (p.hasCondition)
-                p.condition =
-                    FilterCondition(f.condition, kindOf(column), settings_, collation_.get());
-            prepared.push_back(std::move(p));
-        }
-        for (int row = 0; row < n; ++row) {
-            bool ok = true;
-            for (auto& p : prepared) {
-                bool null = p.field < 0 || columns_->isNull(row, p.field);
-                if (null && (p.filter->nonBlanks || p.hasCondition)) {
-                    ok = false;
-                    break;
-                }
-                if (p.filter->byValues) {
-                    if (null ? !p.filter->blanks
-                             : p.values.find(columns_->value(row, p.field)) == p.values.end()) {
-                        ok = false;
-                        break;
-                    }
-                }
-                if (p.hasCondition && !p.condition.matches(columns_->value(row, p.field))) {
+        const std::size_t at = index_.size();
+        index_.resize(at + static_cast<std::size_t>(std::max(0, to - from)));
+        std::iota(index_.begin() + static_cast<std::ptrdiff_t>(at), index_.end(), from);
+        return;
+    }
+    std::vector<PreparedFilter> prepared;
+    for (auto& [column, f] : filters_) {
+        PreparedFilter p;
+        p.field = fieldOf(column);
+        p.filter = &f;
+        if (f.byValues) p.values.insert(f.values.begin(), f.values.end());
+        p.hasCondition = !f.condition.empty();
+        if (p.hasCondition)
+            p.condition = FilterCondition(f.condition, kindOf(column), settings_, collation_.get());
+        prepared.push_back(std::move(p));
+    }
+    for (int row = from; row < to; ++row) {
+        bool ok = true;
+        for (auto& p : prepared) {
+            bool null = p.field < 0 || columns_->isNull(row, p.field);
+            if (null && (p.filter->nonBlanks || p.hasCondition)) {
+                ok = false;
+                break;
+            }
+            if (p.filter->byValues) {
+                if (null ? !p.filter->blanks
+                         : p.values.find(columns_->value(row, p.field)) == p.values.end()) {
                     ok = false;
                     break;
                 }
             }
-            if (ok) index_.push_back(row);
+            if (p.hasCondition && !p.condition.matches(columns_->value(row, p.field))) {
+                ok = false;
+                break;
+            }
         }
+        if (ok) index_.push_back(row);
     }
+}
+
+void GridRows::setLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    forgetValues();  // what was read of the columns covers fewer rows than they now hold
+    rebuild();
+}
+
+void GridRows::forgetValues() {
+    ranks_.clear();
+    bytes_.clear();
+    pairs_.clear();
+    bytesKnown_.clear();
+    scanField_ = -1;
+}
+
+bool GridRows::extend() {
+    const int n = columns_->rowCount();
+    if (!loading_ || n == indexed_) return false;
+    const int from = indexed_;
+    indexed_ = n;
+    // Sorted or grouped rows wait for the last one: until then the first screen is unknown.
+    if (!sort_.empty() || !groups_.empty()) return false;
+    const std::size_t before = index_.size();
+    filterInto(from, n);
+    return index_.size() != before;
+}
+
+void GridRows::rebuild() {
+    const int n = columns_->rowCount();
+    index_.clear();
+    indexed_ = n;
+    if (loading_ && (!sort_.empty() || !groups_.empty())) {
+        index_.shrink_to_fit();
+        groupList_.clear();
+        rebuildDisplay();
+        return;
+    }
+    // 1. Filter: the rows that pass every column's filter, in the result's order.
+    filterInto(0, n);
     index_.shrink_to_fit();
 
     // 2. Sort: grouped columns first, then the sort levels; ties keep the result's order.

@@ -60,7 +60,7 @@ class GridRows {
     // rows. result, when given, is only kept for result(): every value is read from the
     // columns.
     void setColumns(std::shared_ptr<const pg::Columns> columns, std::vector<int> fieldOfColumn,
-                    pg::Result result = {});
+                    pg::Result result = {}, bool loading = false);
     // Binds a fetched result, its values read in place (pg::Columns::over); kept for result().
     void setResult(pg::Result result, std::vector<int> fieldOfColumn);
     void clear();
@@ -93,6 +93,15 @@ class GridRows {
     const std::map<int, ColumnFilter>& filters() const { return filters_; }
     // Whether the row passes every filter.
     bool passes(int row) const;
+
+    // Rows still arriving (the columns grow while they are shown; setColumns with loading, or
+    // setLoading): each extend() shows the rows added since, in the order they came, through
+    // the filters; sorted or grouped rows show only once loading ends (setLoading(false) puts
+    // every row in its place). Nothing read from the values is kept across a load.
+    void setLoading(bool loading);
+    bool isLoading() const { return loading_; }
+    // True when rows were added to those shown.
+    bool extend();
 
     // Rows passing the filters, in display order: data positions 0 .. rowCount()-1.
     int rowCount() const { return static_cast<int>(index_.size()); }
@@ -134,6 +143,10 @@ class GridRows {
     // The ranks of a text column's values in the collation's order, by result row (0: null).
     const std::vector<uint32_t>& textRanks(int field) const;
     void rebuild();
+    // Drops what was worked out from the columns' values (ranks, the bytes texts hold).
+    void forgetValues();
+    // Adds the rows from .. to-1 that pass the filters to the index, in their order.
+    void filterInto(int from, int to);
     void rebuildDisplay();
     std::string groupPath(const Group& g) const;
     bool isExpanded(const Group& g) const;
@@ -152,6 +165,8 @@ class GridRows {
     std::vector<SortLevel> sort_, groups_;
     std::map<int, ColumnFilter> filters_;
     std::vector<int32_t> index_;
+    bool loading_ = false;
+    int indexed_ = 0;  // rows of the columns the index has seen
     std::vector<Group> groupList_;
     std::vector<int32_t> display_;  // >= 0: data position; < 0: -(group + 1)
     // Groups whose state differs from allExpanded_, by the values leading to them.

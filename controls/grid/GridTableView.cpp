@@ -81,26 +81,32 @@ void GridTableView::setDataSource(GridDataSource* source) {
     if (!source) return;
     connect(source, &GridDataSource::dataChanged, this, [this] {
         if (source_->isActive())
-            setColumns(source_->columns());
+            bind(source_->columns(), pg::Result(), source_->loadState());
         else
             clear();
     });
-    if (source->isActive()) setColumns(source->columns());
+    connect(source, &GridDataSource::rowsAdded, this, &GridTableView::rowsArrived);
+    connect(source, &GridDataSource::loadEnded, this, [this] {
+        if (loaded_) endLoading(source_->loadState());
+    });
+    if (source->isActive()) bind(source->columns(), pg::Result(), source->loadState());
 }
 
 void GridTableView::setResult(pg::Result result) {
     std::shared_ptr<const pg::Columns> columns;
     if (!result.isNull()) columns = pg::Columns::over(result);
-    bind(std::move(columns), std::move(result));
+    bind(std::move(columns), std::move(result), LoadState::Complete);
 }
 
 void GridTableView::setColumns(std::shared_ptr<const pg::Columns> columns) {
-    bind(std::move(columns), pg::Result());
+    bind(std::move(columns), pg::Result(), LoadState::Complete);
 }
 
-void GridTableView::bind(std::shared_ptr<const pg::Columns> columns, pg::Result result) {
+void GridTableView::bind(std::shared_ptr<const pg::Columns> columns, pg::Result result,
+                         LoadState state) {
     int keep = currentRecord();
     loaded_ = columns != nullptr;
+    loadState_ = loaded_ ? state : LoadState::Complete;
     std::vector<int> fields;
     for (GridColumn& c : columns_) {
         c.field = loaded_ ? columns->columnIndex(c.fieldName) : -1;
@@ -109,7 +115,8 @@ void GridTableView::bind(std::shared_ptr<const pg::Columns> columns, pg::Result 
     }
     selection_.reset(loaded_ ? columns->rowCount() : 0);
     selectionTouched();
-    rows_.setColumns(std::move(columns), std::move(fields), std::move(result));
+    rows_.setColumns(std::move(columns), std::move(fields), std::move(result),
+                     loadState_ == LoadState::Loading);
     applyWidths();
     // A new result starts at its first row; the owner may then pick another.
     (void)keep;
@@ -117,11 +124,38 @@ void GridTableView::bind(std::shared_ptr<const pg::Columns> columns, pg::Result 
 }
 
 void GridTableView::rebind() {
-    if (loaded_) bind(rows_.sharedColumns(), rows_.result());
+    if (loaded_) bind(rows_.sharedColumns(), rows_.result(), loadState_);
+}
+
+// Rows added to the columns shown while they load: the new ones are shown after those before
+// (through the filters); the current row stays where it is, the first row once there is one.
+void GridTableView::rowsArrived() {
+    if (!loaded_ || loadState_ != LoadState::Loading) return;
+    if (rows_.extend()) {
+        updateScrollBars();
+        viewport()->update();
+        if (current_ < 0 && rows_.displayCount() > 0) {
+            current_ = 0;
+            selection_.setAnchor(0);
+            emit currentChanged();
+        }
+    }
+    emit rowsChanged();
+}
+
+// The load is over: every row that came is sorted, filtered and grouped; the first row is
+// current, as after any new rows.
+void GridTableView::endLoading(LoadState state) {
+    loadState_ = state;
+    selection_.reset(rows_.columns().rowCount());
+    selectionTouched();
+    rows_.setLoading(false);
+    afterRowsChanged(-1);
 }
 
 void GridTableView::clear() {
     loaded_ = false;
+    loadState_ = LoadState::Complete;
     for (GridColumn& c : columns_) c.field = -1;
     rows_.clear();
     selection_.reset(0);

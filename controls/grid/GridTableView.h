@@ -78,6 +78,8 @@ class GridTableView : public QAbstractScrollArea {
     void clear();
     // Whether a result is shown (it may have no rows).
     bool isLoaded() const { return loaded_; }
+    // Whether the rows shown are still arriving, or were stopped part way (see GridDataSource).
+    LoadState loadState() const { return loadState_; }
     const GridRows& rows() const { return rows_; }
     const GridSelection& selection() const { return selection_; }
     const GridSearch& search() const { return search_; }
@@ -235,7 +237,9 @@ class GridTableView : public QAbstractScrollArea {
   private:
     void rebind();
     // Binds the grid's columns to rows by name; result only kept for rows().result().
-    void bind(std::shared_ptr<const pg::Columns> columns, pg::Result result);
+    void bind(std::shared_ptr<const pg::Columns> columns, pg::Result result, LoadState state);
+    void rowsArrived();
+    void endLoading(LoadState state);
     void applyWidths();
     void afterRowsChanged(int keepRow);
     void updateGeometries();
@@ -268,6 +272,7 @@ class GridTableView : public QAbstractScrollArea {
     QPointer<GridDataSource> source_;
     QPointer<GridFilterPopup> popup_;
     bool loaded_ = false;
+    LoadState loadState_ = LoadState::Complete;
     int rowHeight_ = 18;
     int current_ = -1;
     GridSelection selection_{rows_};

@@ -305,7 +305,7 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
     const auto stop = [&] {
         if (!flushed) {
             conn_.reset();
-            throw Error(canceledMessage);
+            throw StoppedError(canceledMessage);
         }
         if (cancel.sent()) {
             conn_.reset();
@@ -402,6 +402,9 @@ Result Connection::run(const std::string& sql, const std::vector<const char*>& v
             // administrator): it gave the statement up, so nothing of it stays.
             if (std::string_view(state).starts_with("57P")) throw LinkLostError(message, false);
         }
+        // The server gave the statement up at the program's request.
+        if (cancel.sent() && state && std::string_view(state) == "57014")
+            throw StoppedError(message);
         throw Error(message);
     }
     if (PQstatus(c) != CONNECTION_OK) {

@@ -53,6 +53,13 @@ class ConnectError : public Error {
     using Error::Error;
 };
 
+// The user stopped a statement and the server gave it up (or it never left the program):
+// the connection stays usable. Rows handed over before the stop stay handed over.
+class StoppedError : public Error {
+  public:
+    using Error::Error;
+};
+
 // The connection was lost while a statement was under way, or was given up after the user
 // stopped a statement and the server did not confirm the stop in time.
 class LinkLostError : public Error {

@@ -206,10 +206,10 @@ TEST_F(PgWaitTest, AStopCancelsAStatementWaitingForALockAndTheConnectionStaysUsa
     try {
         s.open();
         FAIL() << "the lock should hold the statement";
-    } catch (const LinkLostError& e) {
-        FAIL() << "the server confirmed the stop: " << e.what();
-    } catch (const Error& e) {
+    } catch (const StoppedError& e) {
         EXPECT_EQ(std::string(e.what()), canceledMessage);
+    } catch (const Error& e) {
+        FAIL() << "the server confirmed the stop, which is no other failure: " << e.what();
     }
     EXPECT_LT(secondsSince(start), 2.5);
     EXPECT_EQ(waiter.whats, std::vector<std::string>{"dsT"});

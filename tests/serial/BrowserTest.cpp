@@ -7,6 +7,7 @@
 
 #include "common/ui/ErrorBox.h"
 #include "controls/grid/Grid.h"
+#include "controls/grid/GridFooter.h"
 #include "controls/grid/GridHeader.h"
 #include "controls/grid/GridNavigator.h"
 #include "controls/grid/GridTableView.h"
@@ -251,6 +252,85 @@ TEST_F(BrowserTest, ReloadFailingAfterConnectingEmptiesTheGridUntilTheNextSucces
     cauta();
     EXPECT_EQ(errors.texts().size(), 1);
     EXPECT_EQ(serials(), (std::vector<std::string>{"S1", "S2", "S3"}));
+}
+
+// Waits with poll(); when the server stays silent for half a second while the grid is still
+// loading rows, it stops the call as Esc does. Counts the rows the grid shows at each wait.
+class StopWhenStalled : public pg::Waiter {
+  public:
+    explicit StopWhenStalled(grid::GridTableView* view) : view_(view) { pg::setWaiter(this); }
+    ~StopWhenStalled() override { pg::setWaiter(nullptr); }
+    Wake wait(int socket, bool read, bool write, std::chrono::milliseconds timeout) override {
+        const bool loading = view_->loadState() == grid::LoadState::Loading;
+        if (loading) shownWhileLoading.push_back(view_->rows().rowCount());
+        const auto stall = std::chrono::milliseconds(500);
+        const bool capped = timeout.count() < 0 || timeout > stall;
+        const Wake wake = poll_.wait(socket, read, write, capped ? stall : timeout);
+        if (wake != Wake::Timeout || !capped) return wake;
+        if (loading) {
+            ++stops;
+            return Wake::Stop;
+        }
+        return Wake::Ready;  // libpq is asked again
+    }
+    std::vector<int> shownWhileLoading;
+    int stops = 0;
+
+  private:
+    grid::GridTableView* view_;
+    pg::PollWaiter poll_;
+};
+
+TEST_F(BrowserTest, RowsShowAsTheyArriveAndAStoppedLoadKeepsThemMarkedIncomplete) {
+    // 20 000 rows read through a gate that holds the server at the 10 000th for a minute,
+    // after the rows before it have gone out.
+    sql("delete from serial_no;"
+        "insert into serial_no (serial_no, articol, data_doc_i, nr_luni_garantie) "
+        "  select 'S' || lpad(i::text, 6, '0'), 'A' || (i % 7), date '2024-01-01' + i % 900, "
+        "         nullif(i % 5, 0) from generate_series(1, 20000) i;"
+        "alter table serial_no rename to serial_no_rows;"
+        "create function gate(s text) returns boolean language plpgsql as $$ begin "
+        "  if s = 'S010000' then perform pg_sleep(60); end if; return true; end $$;"
+        "create view serial_no as select * from serial_no_rows where gate(serial_no);"
+        "grant select on serial_no to tav;"
+        // The rows in the key's order come from its index, one by one, as a long register's do.
+        "alter database " +
+        db + " set enable_sort = off;");
+    window->show();
+    StopWhenStalled waiter(view);
+    const auto start = std::chrono::steady_clock::now();
+    cauta();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(errors.texts().isEmpty()) << errors.texts().join("|").toStdString();
+    EXPECT_EQ(waiter.stops, 1);
+
+    // Rows were on screen before the load ended; what came stays, in order, marked.
+    ASSERT_FALSE(waiter.shownWhileLoading.empty());
+    EXPECT_GE(waiter.shownWhileLoading.back(), 100);
+    EXPECT_EQ(view->loadState(), grid::LoadState::Stopped);
+    const std::vector<std::string> kept = serials();
+    EXPECT_GE(kept.size(), 9000u);
+    EXPECT_LT(kept.size(), 10000u);
+    EXPECT_EQ(kept.front(), "S000001");
+    EXPECT_EQ(kept.back(), "S" + std::string(6 - std::to_string(kept.size()).size(), '0') +
+                               std::to_string(kept.size()));
+    EXPECT_EQ(current(window->cxGrid1DBTableView1serial_no), "S000001");
+    const QString footer = view->footer()->rowCountText();
+    EXPECT_TRUE(footer.endsWith(" rows (incomplete)")) << footer.toStdString();
+
+    // Sorted, a load shows its rows once the last is in; the mark goes with a whole load.
+    sql("create or replace function gate(s text) returns boolean language sql as 'select true';");
+    view->sortByColumnClick(window->cxGrid1DBTableView1serial_no, false);
+    view->sortByColumnClick(window->cxGrid1DBTableView1serial_no, false);  // descending
+    waiter.shownWhileLoading.clear();
+    cauta();
+    EXPECT_TRUE(errors.texts().isEmpty()) << errors.texts().join("|").toStdString();
+    EXPECT_EQ(waiter.stops, 1);
+    for (int shown : waiter.shownWhileLoading) EXPECT_EQ(shown, 0);
+    EXPECT_EQ(view->loadState(), grid::LoadState::Complete);
+    EXPECT_EQ(view->rows().rowCount(), 20000);
+    EXPECT_EQ(serials().front(), "S020000");
+    EXPECT_FALSE(view->footer()->rowCountText().contains("incomplete"));
 }
 
 TEST_F(BrowserTest, AMissingGridColumnStaysEmptyAndExtraColumnsAreNotShown) {
