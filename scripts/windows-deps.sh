@@ -528,7 +528,7 @@ verify_cache() {
     local f bad=0 count=0
     while IFS= read -r -d '' f; do
         count=$((count + 1))
-        if ! $triplet-objdump -f "$f" 2>/dev/null | grep 'file format pe-x86-64\|file format pei-x86-64' >/dev/null; then
+        if ! $triplet-objdump -f "$f" 2>/dev/null | grep 'file format pe-x86-64\|file format pei-x86-64\|file format pe-bigobj-x86-64' >/dev/null; then
             echo "not an x86-64 Windows file: $f" >&2
             bad=$((bad + 1))
         fi
