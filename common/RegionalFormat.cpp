@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/platform/LocalTime.h"
+
 namespace vantrel::regional {
 namespace {
 
@@ -453,11 +455,6 @@ bool readDateTime(std::string_view text, const RegionalSettings& rs, long long d
     return true;
 }
 
-long long currentYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_year + 1900LL;
-}
+long long currentYear() { return platform::localTime(std::time(nullptr)).tm_year + 1900LL; }
 
 }  // namespace vantrel::regional

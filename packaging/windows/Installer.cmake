@@ -11,8 +11,8 @@ if(NOT _vantrel_label MATCHES "Vantrel v\\. ([0-9]+\\.[0-9]+\\.[0-9]+)<")
 endif()
 set(VANTREL_INSTALLER_VERSION ${CMAKE_MATCH_1})
 
-install(TARGETS vantrel_installed vantrel-payload RUNTIME DESTINATION .
-        RUNTIME_DEPENDENCY_SET vantrel_dlls)
+install(TARGETS vantrel_installed vantrel-payload RUNTIME_DEPENDENCY_SET vantrel_dlls
+        RUNTIME DESTINATION .)
 install(RUNTIME_DEPENDENCY_SET vantrel_dlls DESTINATION .
         DIRECTORIES ${VANTREL_MINGW_CACHE}/bin
         PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"

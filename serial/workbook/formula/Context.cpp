@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "common/platform/LocalTime.h"
 #include "serial/workbook/formula/DateSerial.h"
 
 namespace vantrel::workbook::formula {
@@ -39,9 +40,7 @@ Context::Context(const Host& host, const std::vector<Value>& results,
         maxRows_ = std::max(maxRows_, rowCounts_.back());
         maxColumns_ = std::max(maxColumns_, columnCounts_.back());
     }
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = platform::localTime(std::time(nullptr));
     now_ = DateSerial::fromDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                     local.tm_hour, local.tm_min, local.tm_sec, date1904_);
 }

@@ -1,6 +1,7 @@
 // Arithmetic and aggregate functions.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -169,7 +170,7 @@ Value fnPower(Context&, std::span<const Value> a) {
     return Evaluator::applyBinary(Op::Power, a[0], a[1]);
 }
 
-Value fnPi(Context&, std::span<const Value>) { return Value::ofNumber(M_PI); }
+Value fnPi(Context&, std::span<const Value>) { return Value::ofNumber(std::numbers::pi); }
 
 // The totals of a reference from the shared running totals of its first row: the sum, count,
 // minimum and maximum of its numbers, the count of its values and its first error. False when

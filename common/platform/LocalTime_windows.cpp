@@ -1,0 +1,11 @@
+#include "common/platform/LocalTime.h"
+
+namespace vantrel::platform {
+
+std::tm localTime(std::time_t moment) {
+    std::tm local{};
+    localtime_s(&local, &moment);
+    return local;
+}
+
+}  // namespace vantrel::platform
