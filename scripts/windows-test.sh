@@ -15,7 +15,11 @@ fi
 build=${VANTREL_WINDOWS_BUILD_DIR:-build-windows}
 cache=${VANTREL_MINGW_CACHE:-/var/cache/vantrel/mingw64}
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    # Objects compiled in another clone of the tree count, as in scripts/test.sh.
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+fi
 
 step() { echo "== $1 in $(($(date +%s) - $2)) s"; }
 start=$(date +%s)

@@ -128,17 +128,45 @@ static int runBench(int argc, char** argv) {
     auto& server = test::PgServer::tls();
     const std::string db = server.createDatabase("gridbench");
     server.execFile(db, std::string(VANTREL_SOURCE_DIR) + "/data/sql/company.sql");
+    // A register as years of work leave it: serial numbers in no order of their arrival, the
+    // lines of a document (ten a document) together, 10 000 articles, entry dates over five
+    // years in the order the rows came, and a third of the optional columns empty (a third of
+    // the serial numbers not yet sold). h(k) is a number of the row, the same in every run.
+    const std::string n = std::to_string(rows);
+    const auto h = [](int k) {
+        return "(hashint4(i * 16 + " + std::to_string(k) + ")::bigint & 2147483647)";
+    };
+    const std::string sold = "(" + h(1) + " % 3 <> 0)";
+    const auto ifSold = [&](const std::string& v) {
+        return "case when " + sold + " then " + v + " end";
+    };
+    const auto mostly = [&](int k, const std::string& v) {
+        return "case when " + h(k) + " % 3 <> 0 then " + v + " end";
+    };
     server.exec(
         db,
         "INSERT INTO serial_no (serial_no, articol, data_doc_i, tip_doc_i, nr_doc_i, scv_i, "
-        "obs, data_doc_e, tip_doc_e, nr_doc_e, scv_e, nr_luni_garantie, data_incep_gar_client, "
-        "data_expirare, lot) "
-        "SELECT 'SN' || lpad(i::text, 8, '0'), 'ART-' || (i % 500), date '2024-01-01' + i % 700, "
-        "'NIR', 'NIR' || i / 10, 'Furnizor ' || (i % 37), case when i % 3 = 0 then 'retur' end, "
-        "date '2025-01-01' + i % 400, 'FACT', 'F' || i / 7, md5(i::text), 12 + 12 * (i % 3), "
-        "date '2025-01-01' + i % 400, date '2026-01-01' + i % 700, 'L' || i / 1000 "
-        "FROM generate_series(1, " +
-            std::to_string(rows) + ") AS g(i); ANALYZE serial_no;");
+        "obs, data_doc_e, tip_doc_e, nr_doc_e, scv_e, nr_luni_garantie, data_incep_gar_furn, "
+        "data_incep_gar_client, data_expirare, lot) "
+        "SELECT 'SN' || lpad(((i::bigint * 48271) % 2147483647)::text, 10, '0'), "
+        "'ART-' || lpad(((hashint4(i / 10)::bigint & 2147483647) % 10000)::text, 5, '0'), "
+        "date '2021-01-01' + (i::bigint * 1826 / " +
+            n +
+            ")::int, "
+            "(array['NIR', 'BON', 'AVZ'])[1 + (hashint4(i / 10)::bigint & 2147483647) % 3], "
+            "'NIR' || i / 10, "
+            "'Furnizor ' || (hashint4(i / 10 + 7)::bigint & 2147483647) % 400, " +
+            mostly(2, "'obs ' || " + h(3) + " % 50") + ", " +
+            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
+            ", " + ifSold("(array['FACT', 'BON', 'AVZ'])[1 + " + h(5) + " % 3]") + ", " +
+            ifSold("'F' || i / 7") + ", " + ifSold("'Client ' || " + h(6) + " % 5000") + ", " +
+            mostly(7, "12 * (1 + " + h(8) + " % 3)::int") + ", " +
+            mostly(9, "date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int") + ", " +
+            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
+            ", " +
+            ifSold("date '2023-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
+            ", " + mostly(10, "'L' || i / 1000") + " FROM generate_series(1, " + n +
+            ") AS g(i); ANALYZE serial_no;");
     const std::string sql = "select * from serial_no order by serial_no ;";
 
     // 1. The floor: the bare libpq fetch over TLS on an open connection, and the heap its
@@ -212,9 +240,24 @@ static int runBench(int argc, char** argv) {
     app.processEvents();
     grid::GridTableView* view = window.cxGrid1DBTableView1();
     auto paint = [&] { view->viewport()->repaint(); };
+    // The first screen of rows, painted while the rest still arrive: timed from the click.
+    auto clickedAt = std::chrono::steady_clock::now();
+    double firstScreen = -1;
+    std::vector<double> firstScreens;
+    QObject::connect(view, &grid::GridTableView::rowsChanged, [&] {
+        if (firstScreen >= 0 || view->loadState() != grid::LoadState::Loading ||
+            view->rows().rowCount() == 0)
+            return;
+        paint();
+        firstScreen =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - clickedAt).count();
+    });
     auto cauta = [&] {
+        clickedAt = std::chrono::steady_clock::now();
+        firstScreen = -1;
         window.ButtonCauta()->click();
         paint();
+        firstScreens.push_back(firstScreen);
     };
 
     // Resident memory read from /proc/self/status once malloc has given back what it can:
@@ -471,12 +514,22 @@ static int runBench(int argc, char** argv) {
                   verdict(intoColumns.wall <= 1.2 * floorSingle.wall), streamedRows,
                   double(streamedBytes) / rows, double(streamedResident) / rows);
     line("  streamed into compact columns", intoColumns, buf);
-    std::snprintf(buf, sizeof buf, "(%.2f x floor; one run)", firstLoad.wall / floor.wall);
-    line("Cauta to first rows painted, first", firstLoad, buf);
-    std::snprintf(buf, sizeof buf, "(%.2f x floor, target 1.3: %s; current row %s)",
-                  reload.wall / floor.wall, verdict(reload.wall <= 1.3 * floor.wall),
-                  keptRow ? "kept" : "LOST");
-    line("Cauta to first rows painted, reload", reload, buf);
+    std::snprintf(buf, sizeof buf, "(%.2f x floor, %.2f x the single-row floor; one run)",
+                  firstLoad.wall / floor.wall, firstLoad.wall / floorSingle.wall);
+    {
+        std::vector<double> f = firstScreens;
+        std::sort(f.begin(), f.end());
+        const double m = f.empty() ? -1 : f[f.size() / 2];
+        std::printf("%-40s %7.3f s wall  (median of the %zu loads; target 0.5 s: %s)\n",
+                    "Cauta to the first screen painted", m, f.size(),
+                    m < 0 ? "NOT SHOWN BEFORE THE LAST ROW" : verdict(m < 0.5));
+    }
+    line("Cauta to last row in, painted, first", firstLoad, buf);
+    std::snprintf(buf, sizeof buf,
+                  "(%.2f x the single-row floor, target 1.2: %s; %.2f x floor; current row %s)",
+                  reload.wall / floorSingle.wall, verdict(reload.wall <= 1.2 * floorSingle.wall),
+                  reload.wall / floor.wall, keptRow ? "kept" : "LOST");
+    line("Cauta to last row in, painted, reload", reload, buf);
     std::printf("%-40s %7.2f bytes/row (%zu bytes; target 16: %s)\n",
                 "grid memory beyond the result", perRow, gridBytes, verdict(perRow < 16));
     std::printf("%-40s %7.2f bytes/row\n", "  heap of first load minus result",
