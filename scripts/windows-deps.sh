@@ -393,9 +393,12 @@ build_libzip() {
         -DBUILD_DOC=OFF
 }
 
-# libxlsxwriter.dll with its bundled minizip, xlsxwriter.pc.
+# libxlsxwriter.dll with its bundled minizip, xlsxwriter.pc. Numbers are written by its own
+# conversion (USE_DTOA_LIBRARY), not the C runtime's printf: under a Romanian or German C locale
+# that printf wrote decimal commas into the cells in spite of the export's C number scope.
 build_xlsxwriter() {
-    cross_cmake "$1" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+    cross_cmake "$1" -DBUILD_SHARED_LIBS=ON -DUSE_SYSTEM_MINIZIP=OFF -DUSE_DTOA_LIBRARY=ON \
+        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
 }
 
 # gtest, gtest_main, gmock, gmock_main (static) and their CMake package.

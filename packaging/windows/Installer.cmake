@@ -11,14 +11,19 @@ if(NOT _vantrel_label MATCHES "Vantrel v\\. ([0-9]+\\.[0-9]+\\.[0-9]+)<")
 endif()
 set(VANTREL_INSTALLER_VERSION ${CMAKE_MATCH_1})
 
-install(TARGETS vantrel_installed vantrel-payload RUNTIME_DEPENDENCY_SET vantrel_dlls
-        RUNTIME DESTINATION .)
-install(RUNTIME_DEPENDENCY_SET vantrel_dlls DESTINATION .
-        DIRECTORIES ${VANTREL_MINGW_CACHE}/bin
-        PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-        POST_INCLUDE_REGEXES "^${VANTREL_MINGW_CACHE}/"
-        POST_EXCLUDE_REGEXES ".*")
-foreach(plugin platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+install(TARGETS vantrel_installed vantrel-payload RUNTIME DESTINATION .)
+# The DLLs the programs and the plugins import, from the prefix (StageDlls.cmake).
+find_program(VANTREL_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+set(_plugins platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+set(_importers $<TARGET_FILE:vantrel_installed> $<TARGET_FILE:vantrel-payload>)
+foreach(plugin ${_plugins})
+  list(APPEND _importers ${VANTREL_MINGW_CACHE}/plugins/${plugin})
+endforeach()
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DPROGRAMS=${_importers}\"
+                -DDLL_DIR=${VANTREL_MINGW_CACHE}/bin -DOBJDUMP=${VANTREL_MINGW_OBJDUMP}
+                \"-DDEST=\${CMAKE_INSTALL_PREFIX}\"
+                -P ${CMAKE_CURRENT_LIST_DIR}/StageDlls.cmake COMMAND_ERROR_IS_FATAL ANY)")
+foreach(plugin ${_plugins})
   get_filename_component(_dir ${plugin} DIRECTORY)
   install(FILES ${VANTREL_MINGW_CACHE}/plugins/${plugin} DESTINATION ${_dir})
 endforeach()
