@@ -179,6 +179,20 @@ static int runBench(int argc, char** argv) {
         std::fprintf(stderr, "%s", PQerrorMessage(bare.get()));
         return 1;
     }
+    // The plan of the statement as the program sends it, and of a cursor over it (planned for
+    // its first rows): the first rows can come at once only from the key's index.
+    auto planOf = [&](const std::string& statement) {
+        PGresult* r = PQexec(bare.get(), statement.c_str());
+        std::string plan = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0
+                               ? PQgetvalue(r, 0, 0)
+                               : PQresultErrorMessage(r);
+        PQclear(r);
+        return plan;
+    };
+    const std::string plainPlan = planOf("EXPLAIN " + sql);
+    PQclear(PQexec(bare.get(), "BEGIN"));
+    const std::string cursorPlan = planOf("EXPLAIN DECLARE c CURSOR FOR " + sql);
+    PQclear(PQexec(bare.get(), "COMMIT"));
     long long resultBytes = 0;
     PGresult* fetched = nullptr;  // freed outside the timing: the floor is the fetch alone
     const Timing floor = median(
@@ -504,6 +518,8 @@ static int runBench(int argc, char** argv) {
     char buf[200];
     std::printf("rows %d, median of %d runs unless marked; load average before: %s, after: %s\n",
                 rows, runs, loadBefore.c_str(), loadAverage().c_str());
+    std::printf("plan of the statement: %s\nplan of a cursor over it: %s\n", plainPlan.c_str(),
+                cursorPlan.c_str());
     std::snprintf(buf, sizeof buf, "(result %.1f MB on the heap)", resultBytes / 1e6);
     line("libpq fetch over TLS (floor)", floor, buf);
     line("libpq single-row mode, rows discarded", floorSingle, "(the floor of a streamed load)");
