@@ -64,8 +64,18 @@ DisplayedText CellDisplay::of(const Workbook& wb, int sheet, int row, int column
     if (!f.valid) {
         out.fit = DisplayedText::Fit::Invalid;
     } else if (f.general || style.format.empty()) {
-        // The general form, as the cell text writes a number.
+        // The general form, as the cell text writes a number, with the signed exponent of
+        // two digits at least that a cell shows ("1.5E-07", "1.23456789012346E+15").
         CellText::appendNumber(out.text, number, rs.decimalSeparator);
+        const std::size_t e = out.text.find('E');
+        if (e != std::string::npos) {
+            std::string exponent = out.text.substr(e + 1);
+            const char sign = !exponent.empty() && exponent[0] == '-' ? '-' : '+';
+            if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+'))
+                exponent.erase(0, 1);
+            if (exponent.size() < 2) exponent.insert(0, 2 - exponent.size(), '0');
+            out.text.replace(e + 1, std::string::npos, sign + exponent);
+        }
         out.fit = DisplayedText::Fit::General;
     } else {
         out.text = std::move(f.text);

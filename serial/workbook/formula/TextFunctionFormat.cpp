@@ -238,8 +238,9 @@ bool formatDate(double v, std::vector<Tok>& t, bool date1904, std::string& out) 
             }
             case Tok::AmPm: {
                 bool pm = hour >= 12;
+                // AM/PM is written in capitals however the code spells it; A/P as written.
                 if (c.size() == 5)
-                    out += pm ? (c[0] == 'a' ? "pm" : "PM") : (c[0] == 'a' ? "am" : "AM");
+                    out += pm ? "PM" : "AM";
                 else
                     out += pm ? (c[0] == 'a' ? "p" : "P") : (c[0] == 'a' ? "a" : "A");
                 break;
@@ -367,8 +368,25 @@ std::string padPart(std::string digits, const std::vector<char>& kinds, bool lef
 
 // A section with a "/" between digit placeholders: the number as a fraction (# ?/?, ?/8),
 // with a whole part when placeholders stand before the numerator.
-std::string formatFraction(double v, const std::vector<Tok>& t, std::size_t slash,
-                           bool negativeSign, const FormatSymbols& symbols) {
+std::string formatFraction(double v, std::vector<Tok> t, std::size_t slash, bool negativeSign,
+                           const FormatSymbols& symbols) {
+    // A fixed denominator is written as digits after the "/": its zeros (?/100) are read as
+    // placeholders, so they join the literal digits before them.
+    if (slash + 1 < t.size() && t[slash + 1].kind == Tok::Literal && t[slash + 1].text[0] >= '1' &&
+        t[slash + 1].text[0] <= '9') {
+        auto allDigits = [](const std::string& s) {
+            return s.find_first_not_of("0123456789") == std::string::npos;
+        };
+        while (slash + 2 < t.size() && allDigits(t[slash + 1].text) &&
+               t[slash + 2].kind == Tok::Digit && t[slash + 2].text == "0") {
+            t[slash + 1].text += '0';
+            t.erase(t.begin() + static_cast<std::ptrdiff_t>(slash) + 2);
+            if (slash + 2 < t.size() && t[slash + 2].kind == Tok::Literal) {
+                t[slash + 1].text += t[slash + 2].text;
+                t.erase(t.begin() + static_cast<std::ptrdiff_t>(slash) + 2);
+            }
+        }
+    }
     std::size_t numStart = slash;
     while (numStart > 0 && t[numStart - 1].kind == Tok::Digit) --numStart;
     std::vector<char> numKinds, denKinds, wholeKinds;
@@ -397,7 +415,10 @@ std::string formatFraction(double v, const std::vector<Tok>& t, std::size_t slas
     long long num = 0, den = 1;
     if (fixedDen > 0) {
         den = fixedDen;
-        num = static_cast<long long>(std::llround(frac * static_cast<double>(den)));
+        // Rounded on the value's 15 significant digits as the other numbers are: 1.005 is
+        // 1 1/100.
+        const double scaled = numtext::parse(fixedHalfUp(v * static_cast<double>(den), 0));
+        num = std::llround(scaled - whole * static_cast<double>(den));
     } else {
         const int places = std::clamp(static_cast<int>(denKinds.size()), 1, 4);
         long long maxDen = 1;
@@ -754,7 +775,8 @@ bool chooseSection(const std::vector<std::string_view>& parts, double v, std::st
     }
     section = parts[0];
     negativeSign = v < 0;
-    if (v < 0 && parts.size() >= 2 && !parts[1].empty()) {
+    // An empty section writes nothing: "0;" hides negative numbers, "0;0;" zeros.
+    if (v < 0 && parts.size() >= 2) {
         section = parts[1];
         negativeSign = false;
     } else if (v == 0 && parts.size() >= 3) {

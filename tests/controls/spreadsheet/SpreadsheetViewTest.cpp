@@ -207,8 +207,8 @@ TEST_F(SpreadsheetViewTest, NumbersTooWideForTheirCellAreWrittenShorterNeverCut)
     // Wide enough, the full text.
     ASSERT_TRUE(view.resizeColumn(0, 200));
     EXPECT_EQ(painted(view, 0, 0), "110169519684");
-    // The display text itself stays the cell's text.
-    EXPECT_EQ(shown(0, 1), "8,69012345678901E15");
+    // The display text itself is the cell's text with the exponent a cell shows.
+    EXPECT_EQ(shown(0, 1), "8,69012345678901E+15");
 }
 
 TEST_F(SpreadsheetViewTest, ColumnWidthsInTheFilesUnitsShowTheDigitsTheyWereLaidOutFor) {

@@ -116,7 +116,7 @@ TEST(CellDisplay, NumbersAsTheirFormatWritesThem) {
         {"dd.mm.yyyy", 0, -1, nullptr, false, "", Fit::Invalid},
         // Built-in formats.
         {nullptr, 0, 4996.9, nullptr, true, "4996,9", Fit::General},
-        {nullptr, 0, 1442162136754760.0, nullptr, true, "1,44216213675476E15", Fit::General},
+        {nullptr, 0, 1442162136754760.0, nullptr, true, "1,44216213675476E+15", Fit::General},
         {nullptr, 1, 2.5, nullptr, false, "3", Fit::Formatted},
         {nullptr, 2, 4996.9, nullptr, true, "4996,90", Fit::Formatted},
         {nullptr, 3, 1234.5, nullptr, false, "1,235", Fit::Formatted},
@@ -160,7 +160,7 @@ TEST(CellDisplay, FittedTextGivesWayAsItsKindDoes) {
     DisplayedText formatted{"33.829,00", Fit::Formatted, 33829, 0};
     EXPECT_EQ(CellDisplay::fitted(formatted, 9, chars, ","), "33.829,00");
     EXPECT_EQ(CellDisplay::fitted(formatted, 6, chars, ","), "######");
-    DisplayedText general{"1,44216213675476E15", Fit::General, 1442162136754760.0, 0};
+    DisplayedText general{"1,44216213675476E+15", Fit::General, 1442162136754760.0, 0};
     EXPECT_EQ(CellDisplay::fitted(general, 11, chars, ","), "1,44216E+15");
     DisplayedText invalid{"", Fit::Invalid, -1, 0};
     EXPECT_EQ(CellDisplay::fitted(invalid, 20, chars, ","), std::string(20, '#'));
