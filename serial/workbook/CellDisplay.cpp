@@ -1,5 +1,7 @@
 #include "serial/workbook/CellDisplay.h"
 
+#include <algorithm>
+
 #include "serial/workbook/CellText.h"
 #include "serial/workbook/Workbook.h"
 #include "serial/workbook/formula/TextFunctionFormat.h"
@@ -25,6 +27,8 @@ DisplayedText CellDisplay::of(const Workbook& wb, int sheet, int row, int column
         const formula::FormattedValue f = TextFunctionFormat::formatText(text, style.format);
         out.text = f.text;
         out.color = f.color;
+        out.fill = f.fill;
+        out.fillAt = f.fillAt;
         return out;
     }
     double number = 0;
@@ -34,6 +38,8 @@ DisplayedText CellDisplay::of(const Workbook& wb, int sheet, int row, int column
             const formula::FormattedValue f = TextFunctionFormat::formatText(v.text, style.format);
             out.text = f.text;
             out.color = f.color;
+            out.fill = f.fill;
+            out.fillAt = f.fillAt;
             return out;
         }
         if (v.type != Value::Type::Number) {
@@ -79,6 +85,8 @@ DisplayedText CellDisplay::of(const Workbook& wb, int sheet, int row, int column
         out.fit = DisplayedText::Fit::General;
     } else {
         out.text = std::move(f.text);
+        out.fill = std::move(f.fill);
+        out.fillAt = f.fillAt;
         out.fit = DisplayedText::Fit::Formatted;
     }
     return out;
@@ -87,12 +95,24 @@ DisplayedText CellDisplay::of(const Workbook& wb, int sheet, int row, int column
 std::string CellDisplay::fitted(const DisplayedText& shown, int width,
                                 const NumberFit::Measure& measure,
                                 std::string_view decimalSeparator) {
+    // A fill takes the room the text leaves in the cell.
+    auto filled = [&]() {
+        std::string text = shown.text;
+        const int room = width - measure(text), one = measure(shown.fill);
+        if (one > 0 && room >= one) {
+            std::string repeats;
+            for (int i = 0; i < room / one; ++i) repeats += shown.fill;
+            text.insert(std::min(shown.fillAt, text.size()), repeats);
+        }
+        return text;
+    };
     switch (shown.fit) {
         case DisplayedText::Fit::Text:
-            return shown.text;
+            return shown.fill.empty() ? shown.text : filled();
         case DisplayedText::Fit::General:
             return NumberFit::general(shown.number, shown.text, width, measure, decimalSeparator);
         case DisplayedText::Fit::Formatted:
+            if (!shown.fill.empty() && measure(shown.text) <= width) return filled();
             return NumberFit::formatted(shown.text, width, measure);
         case DisplayedText::Fit::Invalid:
             break;

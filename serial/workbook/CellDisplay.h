@@ -25,6 +25,10 @@ struct DisplayedText {
     Fit fit = Fit::Text;
     double number = 0;        // the value, for Fit::General
     std::uint32_t color = 0;  // a colour of the format ([Red]), 0xAARRGGBB; 0 for none
+    // The format's fill (*x): the character repeated across the rest of the cell, at fillAt
+    // in text; empty for none.
+    std::string fill = {};
+    std::size_t fillAt = 0;
 };
 
 // Writes cells as the view shows them.
@@ -39,7 +43,8 @@ class CellDisplay {
 
     // The text in a cell width units wide (measured by measure): a number that does not fit
     // is written shorter or as "#" across the cell (see DisplayedText::Fit); a text stays
-    // whole.
+    // whole. A fill repeats its character at its place for as many times as the cell has
+    // room for.
     static std::string fitted(const DisplayedText& shown, int width,
                               const NumberFit::Measure& measure, std::string_view decimalSeparator);
 };

@@ -27,11 +27,15 @@ struct Tok {
         Elapsed,
         TextAt,
         General,
-        Slash
+        Slash,
+        Fill
     };
     Kind kind;
     std::string text;  // literal text, date code (lower case), exponent sign, AM/PM as written
 };
+
+// Stands before the character of a fill (*x) in a written section, until it is taken out.
+constexpr char kFillMark = '\x01';
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -92,7 +96,9 @@ std::vector<Tok> tokenize(std::string_view s) {
             literal(" ");
             i += 1 + charLength(s, i + 1);
         } else if (c == '*' && i + 1 < s.size()) {
-            i += 1 + charLength(s, i + 1);
+            const std::size_t n = charLength(s, i + 1);
+            t.push_back({Tok::Fill, kFillMark + std::string(s.substr(i + 1, n))});
+            i += 1 + n;
         } else if (c == '[') {
             std::size_t end = s.find(']', i);
             if (end == std::string_view::npos) end = s.size();
@@ -449,7 +455,8 @@ std::string formatFraction(double v, std::vector<Tok> t, std::size_t slash, bool
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Tok& k = t[i];
         const bool inFraction = i >= numStart && i < (fixedDen > 0 ? denEnd + 1 : denEnd);
-        if (num == 0 && hasWhole && (inFraction || (i > wholeSlot && i < numStart))) {
+        if (num == 0 && hasWhole && k.kind != Tok::Fill &&
+            (inFraction || (i > wholeSlot && i < numStart))) {
             // No fraction to show: spaces hold its place so that whole numbers line up.
             std::string shown = k.kind == Tok::Literal && fixedDen > 0 && i == denEnd
                                     ? t[i].text.substr(0, t[i].text.size() - afterFixed.size())
@@ -785,6 +792,18 @@ bool chooseSection(const std::vector<std::string_view>& parts, double v, std::st
     return true;
 }
 
+// Takes the fills out of the written text: the first one's place and character are kept.
+void takeFill(FormattedValue& out) {
+    std::size_t at = out.text.find(kFillMark);
+    if (at == std::string::npos) return;
+    const std::size_t n = at + 1 < out.text.size() ? charLength(out.text, at + 1) : 0;
+    out.fillAt = at;
+    out.fill = out.text.substr(at + 1, n);
+    out.text.erase(at, 1 + n);
+    while ((at = out.text.find(kFillMark, at)) != std::string::npos)
+        out.text.erase(at, at + 1 < out.text.size() ? 1 + charLength(out.text, at + 1) : 1);
+}
+
 }  // namespace
 
 FormattedValue TextFunctionFormat::formatNumber(double d, std::string_view code, bool date1904,
@@ -810,9 +829,11 @@ FormattedValue TextFunctionFormat::formatNumber(double d, std::string_view code,
         }
         out.valid = formatDate(std::fabs(d), tokens, date1904, out.text);
         if (!out.valid) out.text.clear();
+        takeFill(out);
         return out;
     }
     out.text = writeNumber(std::fabs(d), tokens, negativeSign, symbols);
+    takeFill(out);
     return out;
 }
 
@@ -835,6 +856,7 @@ FormattedValue TextFunctionFormat::formatText(std::string_view text, std::string
         else if (k.kind != Tok::General)
             out.text += k.text;
     }
+    takeFill(out);
     return out;
 }
 

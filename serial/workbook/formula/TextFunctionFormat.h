@@ -25,6 +25,10 @@ struct FormattedValue {
     bool valid = true;
     // The section is "General" alone: the number in general form, which a cell may shorten.
     bool general = false;
+    // A fill (*x): the character repeated to fill a cell, and the place in text where the
+    // repeats go; empty for none. TEXT() leaves it out.
+    std::string fill = {};
+    std::size_t fillAt = 0;
 };
 
 // The number format engine: formats a value with a number format code, for the TEXT()
@@ -37,9 +41,9 @@ struct FormattedValue {
 // fractions (# ?/?, ?/8); date and time sections know y m d h s (m after h or before s is
 // minutes), mmm/mmmm and ddd/dddd in English, AM/PM and A/P, [h] [m] [s] elapsed time and
 // fractions of a second. Quoted text, \x, and other characters such as - / : ( ) $ and space
-// are copied; _x gives a space; *x is ignored; [$€-407] gives its currency symbol and [$-409]
-// nothing; [Red]-style colours are reported beside the text; "General" writes the number in
-// general form. @ stands for the text of a text value.
+// are copied; _x gives a space; *x is reported beside the text (FormattedValue::fill); [$€-407]
+// gives its currency symbol and [$-409] nothing; [Red]-style colours are reported beside the text;
+// "General" writes the number in general form. @ stands for the text of a text value.
 class TextFunctionFormat {
   public:
     // TEXT(): text with the formatted value, or #VALUE! for a number the format cannot write.

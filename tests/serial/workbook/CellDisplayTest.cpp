@@ -168,6 +168,40 @@ TEST(CellDisplay, FittedTextGivesWayAsItsKindDoes) {
     EXPECT_EQ(CellDisplay::fitted(text, 3, chars, ","), "a long text");
 }
 
+TEST(CellDisplay, AFillRepeatsItsCharacterAcrossTheRoomLeft) {
+    const vantrel::workbook::NumberFit::Measure chars = [](std::string_view t) {
+        return static_cast<int>(t.size());
+    };
+    // The format, the value (or text), the cell's width in characters, what the cell shows.
+    struct Fill {
+        Case format;
+        int width;
+        const char* painted;
+    };
+    const std::vector<Fill> fills = {
+        {{"0*-", 0, 5, nullptr, false, "5", Fit::Formatted}, 5, "5----"},
+        {{"**0", 0, 5, nullptr, false, "5", Fit::Formatted}, 5, "****5"},
+        // The accounting formats keep the currency symbol at the left edge.
+        {{nullptr, 42, 1234, nullptr, false, " $1,234 ", Fit::Formatted}, 12, " $    1,234 "},
+        {{nullptr, 44, 0, nullptr, false, " $-   ", Fit::Formatted}, 9, " $   -   "},
+        {{nullptr, 41, 0, "abc", false, " abc ", Fit::Text}, 9, " abc "},
+        {{"@*.", 0, 0, "abc", false, "abc", Fit::Text}, 6, "abc..."},
+        // Room for no repeat, and a number too wide even without it.
+        {{"0*-", 0, 5, nullptr, false, "5", Fit::Formatted}, 1, "5"},
+        {{"0*-", 0, 12345, nullptr, false, "12345", Fit::Formatted}, 3, "###"},
+        // A text too wide stays whole.
+        {{"@*.", 0, 0, "abcdef", false, "abcdef", Fit::Text}, 3, "abcdef"},
+    };
+    std::vector<Case> cases;
+    for (const Fill& f : fills) cases.push_back(f.format);
+    const Workbook book = bookOf(cases);
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        const DisplayedText shown = CellDisplay::of(book, 0, static_cast<int>(i), 0, {});
+        EXPECT_EQ(shown.text, fills[i].format.shown) << i;
+        EXPECT_EQ(CellDisplay::fitted(shown, fills[i].width, chars, "."), fills[i].painted) << i;
+    }
+}
+
 TEST(CellDisplay, CellTextStaysAsItWas) {
     // What the import sends does not follow the format.
     const std::vector<Case> cases = {

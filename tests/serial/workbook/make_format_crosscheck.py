@@ -412,6 +412,19 @@ def value_text(value):
     return "'" + value if isinstance(value, str) else repr(float(value))
 
 
+def shown_as(shown, expected):
+    """Whether --shown printed the expected text: "###" stands for "#" across the cell, and a
+    fill (*x) repeats its character at one place across the rest of the column."""
+    if expected == "###":
+        return shown != "" and shown == "#" * len(shown)
+    extra = len(shown) - len(expected)
+    if extra == 0 or not expected:
+        return shown == expected
+    return extra > 0 and any(
+        shown[:i] == expected[:i] and shown[i + extra:] == expected[i:]
+        and len(set(shown[i:i + extra])) == 1 for i in range(len(expected) + 1))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--payload", help="vantrel-payload to compare with")
@@ -448,9 +461,7 @@ def main():
         lines.append("\t".join(fields))
         if args.payload:
             expected = ours if why else gnumeric
-            if expected == "###" and payload[row] and payload[row] == "#" * len(payload[row]):
-                continue
-            if payload[row] != expected:
+            if not shown_as(payload[row], expected):
                 print(f"{row + 1}\t{fmt!r}\t{value_text(value)}\tgnumeric {gnumeric!r}\t"
                       f"ours {payload[row]!r}" + (f"\t(kept {ours!r})" if why else ""))
     with open(TABLE, "w", encoding="utf-8", newline="\n") as f:
