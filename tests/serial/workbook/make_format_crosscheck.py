@@ -284,6 +284,43 @@ CASES = [
     ("0.00", -0.0),
     ("General", -0.0),
     ("0.0;(0.0)", -0.0),
+    # Rounding that carries into another digit.
+    ("0.0", 9.96),
+    ("#,##0.0", 999.96),
+    ("0%", 0.995),
+    ("0.00E+00", 999900.0),
+    ("mm:ss", 59.9999 / 86400),
+    ("h:mm:ss.0", 3599.96 / 86400),
+    ("dd/mm/yyyy hh:mm:ss", DAY + 0.9999999),
+    # More placeholders and literals.
+    ("0.", 5.0),
+    (".00", 0.5),
+    ("#.#", 0.0),
+    ("0,0", 1234.0),
+    ("?", 0.0),
+    ("0.???", 1.5),
+    ("00:00", 1234.0),
+    ("\\Q0", 3.0),
+    ("0.0\\%", 5.0),
+    ("#,##0.00 \\\u20ac", 1234.5),
+    ("0.00;-0.00;\"\u2014\"", 0.0),
+    ("#,##0.00_ ;[Red]-#,##0.00\\ ", -1234.5),
+    ("0.00_);[Red](0.00)", -1.5),
+    ("[Blue][>0]0;[Red][<0]-0;0", -4.0),
+    ("# ?/4", 0.1),
+    ("@", 1234567890123456.0),
+    # More dates and times.
+    ("yyyy", 0.0),
+    ("dd", 0.0),
+    ("s", MOMENT),
+    ("[s]", 1.5),
+    ("d\\t\\h mmmm", DAY),
+    ("[$-409]h:mm AM/PM", MOMENT),
+    ("mmmmm-yy", DAY + 40),
+    ("yyyy-mm-dd", 2958466.0),
+    ("General", 0.1),
+    ("General", -1e-5),
+    ("General", 12345678901.5),
     # The text in a number's sections.
     ("\"n/a\"", 5.0),
     ("\"yes\";\"no\";\"zero\"", -1.0),
@@ -317,6 +354,7 @@ ROUNDING = ("rounded on 15 significant digits, a tie away from zero, as Excel an
 GENERAL_DIGITS = "General writes 15 significant digits at most in Excel; gnumeric writes every digit"
 NO_CODE = ("gnumeric knows no code for this built-in format and writes the number in general "
            "form; Excel writes it as its code (in the United States' currency)")
+DAY_ZERO = "Excel writes day 0 as 0 January 1900; gnumeric as 31 December 1899"
 FILL = ("the character after * fills the cell as far as the font's widths take it, here "
         "gnumeric's; the view's text before the fill")
 KEPT = {
@@ -360,6 +398,7 @@ KEPT = {
     ("?/?", 0.1): ("1/9", CLOSEST),
     ("# ?/8", 2.375): ("2 3/8", FRACTION_SPACES),
     ("# ?/8", 2.0): ("2    ", FRACTION_SPACES),
+    ("# ?/4", 0.1): ("0    ", FRACTION_SPACES),
     ("# ??/100", 0.35): (" 35/100", FRACTION_SPACES),
     ("# ??/100", 1.005): ("1  1/100", FRACTION_SPACES),
     ("?/2", 0.74): ("1/2", FRACTION_SPACES),
@@ -370,7 +409,12 @@ KEPT = {
     ("**0", 5.0): ("5", FILL),
     ("yyyy-mm-dd", 60.0): ("1900-02-29", "the 1900 date system's 29 February 1900, which Excel writes; gnumeric writes nothing"),
     ("dddd", 1.0): ("Sunday", "Excel counts weekdays on from the false 29 February 1900, so serial 1 is a Sunday; gnumeric follows the calendar"),
-    ("dd/mm/yyyy", 0.5): ("00/01/1900", "Excel writes day 0 as 0 January 1900; gnumeric as 31 December 1899"),
+    ("dd/mm/yyyy", 0.5): ("00/01/1900", DAY_ZERO),
+    ("yyyy", 0.0): ("1900", DAY_ZERO),
+    ("dd", 0.0): ("00", DAY_ZERO),
+    ("yyyy-mm-dd", 2958466.0): ("###", "a date past 31 December 9999 is # across the cell in Excel; gnumeric writes nothing"),
+    ("?", 0.0): (" ", "a zero under ? alone is a space in Excel; gnumeric writes 0"),
+    ("@", 1234567890123456.0): ("1.23456789012346E+15", GENERAL_DIGITS),
     ("hh:mm:ss", -0.5): ("###", "a negative date or time is # across the cell in Excel; gnumeric writes it"),
     ("[h]:mm", -0.5): ("###", "a negative date or time is # across the cell in Excel; gnumeric writes it"),
     ("General", 1 / 3): ("0.333333333333333", GENERAL_DIGITS),
@@ -412,13 +456,14 @@ def value_text(value):
     return "'" + value if isinstance(value, str) else repr(float(value))
 
 
-def shown_as(shown, expected):
+def shown_as(shown, expected, fmt):
     """Whether --shown printed the expected text: "###" stands for "#" across the cell, and a
     fill (*x) repeats its character at one place across the rest of the column."""
     if expected == "###":
         return shown != "" and shown == "#" * len(shown)
     extra = len(shown) - len(expected)
-    if extra == 0 or not expected:
+    fill = fmt in (41, 42, 43, 44) or (isinstance(fmt, str) and "*" in fmt)
+    if extra == 0 or not expected or not fill:
         return shown == expected
     return extra > 0 and any(
         shown[:i] == expected[:i] and shown[i + extra:] == expected[i:]
@@ -461,7 +506,7 @@ def main():
         lines.append("\t".join(fields))
         if args.payload:
             expected = ours if why else gnumeric
-            if not shown_as(payload[row], expected):
+            if not shown_as(payload[row], expected, fmt):
                 print(f"{row + 1}\t{fmt!r}\t{value_text(value)}\tgnumeric {gnumeric!r}\t"
                       f"ours {payload[row]!r}" + (f"\t(kept {ours!r})" if why else ""))
     with open(TABLE, "w", encoding="utf-8", newline="\n") as f:
