@@ -47,6 +47,7 @@ std::vector<Row> readTable() {
     std::vector<Row> rows;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a checkout with CRLF
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> f = splitTabs(line);
         if (f.size() != 4 && f.size() != 6) {
