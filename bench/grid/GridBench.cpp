@@ -153,18 +153,21 @@ static int runBench(int argc, char** argv) {
         "date '2021-01-01' + (i::bigint * 1826 / " +
             n +
             ")::int, "
-            "(array['NIR', 'BON', 'AVZ'])[1 + (hashint4(i / 10)::bigint & 2147483647) % 3], "
+            "(array['NIR', 'BON', 'AVZ'])[1 + ((hashint4(i / 10)::bigint & 2147483647) % 3)::int], "
             "'NIR' || i / 10, "
             "'Furnizor ' || (hashint4(i / 10 + 7)::bigint & 2147483647) % 400, " +
             mostly(2, "'obs ' || " + h(3) + " % 50") + ", " +
-            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
-            ", " + ifSold("(array['FACT', 'BON', 'AVZ'])[1 + " + h(5) + " % 3]") + ", " +
+            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + (" + h(4) +
+                   " % 120)::int") +
+            ", " + ifSold("(array['FACT', 'BON', 'AVZ'])[1 + (" + h(5) + " % 3)::int]") + ", " +
             ifSold("'F' || i / 7") + ", " + ifSold("'Client ' || " + h(6) + " % 5000") + ", " +
             mostly(7, "12 * (1 + " + h(8) + " % 3)::int") + ", " +
             mostly(9, "date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int") + ", " +
-            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
+            ifSold("date '2021-01-01' + (i::bigint * 1826 / " + n + ")::int + (" + h(4) +
+                   " % 120)::int") +
             ", " +
-            ifSold("date '2023-01-01' + (i::bigint * 1826 / " + n + ")::int + " + h(4) + " % 120") +
+            ifSold("date '2023-01-01' + (i::bigint * 1826 / " + n + ")::int + (" + h(4) +
+                   " % 120)::int") +
             ", " + mostly(10, "'L' || i / 1000") + " FROM generate_series(1, " + n +
             ") AS g(i); ANALYZE serial_no;");
     const std::string sql = "select * from serial_no order by serial_no ;";

@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "common/platform/Socket.h"
+
 namespace vantrel::ui {
 namespace {
 
@@ -103,6 +105,7 @@ void BusyWaiter::begin(const std::string& what) {
     what_ = QString::fromStdString(what);
     stopRequested_ = false;
     elapsed_.start();
+    eventsRun_.invalidate();
     window_ = QApplication::activeModalWidget();
     if (!window_) window_ = QApplication::activeWindow();
     if (!window_ && QApplication::focusWidget()) window_ = QApplication::focusWidget()->window();
@@ -132,6 +135,12 @@ void BusyWaiter::end() {
 pg::Waiter::Wake BusyWaiter::wait(int socket, bool read, bool write,
                                   std::chrono::milliseconds timeout) {
     const bool scoped = depth_ > 0;
+    // A socket ready at once, soon after the window last had its events, is answered without
+    // turning the event loop: rows streaming in would otherwise turn it every few kilobytes.
+    if (scoped && eventsRun_.isValid() && eventsRun_.elapsed() < kEventsEveryMs &&
+        !stopRequested_ &&
+        platform::waitSocket(socket, read, write, 0) == platform::SocketWait::Ready)
+        return Wake::Ready;
     if (!scoped) begin({});
     bool ready = false, timedOut = false;
     QSocketNotifier readable(static_cast<qintptr>(socket), QSocketNotifier::Read);
@@ -151,6 +160,7 @@ pg::Waiter::Wake BusyWaiter::wait(int socket, bool read, bool write,
     if (timeout.count() >= 0) limit.start(static_cast<int>(timeout.count()));
     while (!ready && !timedOut && !stopRequested_)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    eventsRun_.start();
     Wake wake = ready ? Wake::Ready : timedOut ? Wake::Timeout : Wake::Stop;
     if (stopRequested_) {
         stopRequested_ = false;  // one request is one stop; a second Esc asks again

@@ -50,7 +50,9 @@ class BusyWaiter : public QObject, public pg::Waiter {
 
     int depth_ = 0;
     QString what_;
+    static constexpr int kEventsEveryMs = 20;
     QElapsedTimer elapsed_;
+    QElapsedTimer eventsRun_;  // since the events last ran in a wait of this call
     std::chrono::milliseconds indicatorDelay_{1000};
     bool stopRequested_ = false;
     bool filtering_ = false;
