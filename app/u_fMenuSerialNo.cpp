@@ -59,6 +59,9 @@ void TfMenuSerialNo::ButtonLoginClick() {
     if (frmLogin->exec() != QDialog::Accepted) return;
     ui_->PanelLoginLeft->hide();
     ui_->PanelMenu->show();
+    // The keyboard goes on at the first function, wherever the platform would put the focus
+    // back (on Windows, the hidden Login button kept it and Enter signed in again).
+    ui_->ButtonSerialNo->setFocus(Qt::OtherFocusReason);
     ui_->LabelDataBase->setText(QString::fromStdString(dmCon->glDataBase));
     ui_->LabelUser->setText(QStringLiteral("User ") + QString::fromStdString(dmCon->glUser));
 }

@@ -148,6 +148,7 @@ TEST_F(MainWindow, SignedInAfterTheDialogReturnsOk) {
     EXPECT_TRUE(control("PanelMenu")->isVisible());
     EXPECT_EQ(labelText("LabelDataBase").toStdString(), companyDb);
     EXPECT_EQ(labelText("LabelUser"), "User dan");
+    EXPECT_EQ(fMenuSerialNo->focusWidget(), control("ButtonSerialNo"));
 
     // From the keyboard: Enter on the focused button, as on the workstations' own programs.
     QTest::keyClick(control<QPushButton>("ButtonSerialNo"), Qt::Key_Return);
