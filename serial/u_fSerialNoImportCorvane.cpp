@@ -24,6 +24,9 @@ namespace {
 std::optional<QString> runOpenDialog(QWidget* parent) {
     // No file-type filter and no title of its own.
     const QString path = QFileDialog::getOpenFileName(parent);
+    // The keys come back to this window, whichever window the platform activates once the
+    // dialog is gone (under Wine none was, and the keyboard reached nothing).
+    if (parent) parent->window()->activateWindow();
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
