@@ -1,9 +1,9 @@
 // Arithmetic and aggregate functions.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 
 #include "common/NumberText.h"
