@@ -107,6 +107,10 @@ bool SheetItemDelegate::spillColumns(const QTableView* view, const QStyleOptionV
     const auto* sheetView = qobject_cast<const SheetTableView*>(view);
     const int frozen = sheetView ? sheetView->frozenColumns() : 0;
     const int row = index.row(), column = index.column();
+    // A cell that takes no room shows nothing (a frozen pane keeps a hidden section at no width).
+    if (view->isColumnHidden(column) || view->columnWidth(column) <= 0 || view->isRowHidden(row) ||
+        view->rowHeight(row) <= 0)
+        return false;
     const int lowest = column < frozen ? 0 : frozen;
     const int columns = column < frozen ? frozen : model->columnCount();
     const int step = right ? -1 : 1, next = column + step;

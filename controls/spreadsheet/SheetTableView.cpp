@@ -331,7 +331,7 @@ void SheetTableView::paintSpills(const QRect& rect) {
     if (cells.empty()) return;
     QPainter painter(viewport());
     for (const auto& [r, c] : cells) {
-        if (isColumnHidden(c)) continue;
+        if (isColumnHidden(c) || columnWidth(c) <= 0) continue;
         const QModelIndex index = sheet->index(r, c);
         QStyleOptionViewItem option;
         initViewItemOption(&option);

@@ -332,14 +332,15 @@ QModelIndex seenAt(const SheetTableView* table, QPoint pos) {
     return table->indexAt(pos);
 }
 
-// Frozen rows 1..3 (row 2 hidden) and columns A..B; column E and row 7 hidden; A1:B1 and
-// B10:C10 merged; 300 rows of 40 columns.
+// Frozen rows 1..3 (row 2 hidden) and columns A..B; column E (holding a long text in E1) and
+// row 7 hidden; A1:B1 and B10:C10 merged; 300 rows of 40 columns.
 class FrozenPanesTest : public SpreadsheetViewTest {
   protected:
     void SetUp() override {
         SpreadsheetViewTest::SetUp();
         const std::string text = "Observatii privind livrarea din depozitul central";
-        std::string rows = "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>2</v></c></row>" +
+        std::string rows = row(1, {textCell("E1", text)}) +
+                           "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>2</v></c></row>" +
                            row(5, {textCell("A5", text), textCell("C5", text)}) +
                            "<row r=\"7\" hidden=\"1\"><c r=\"A7\"><v>7</v></c></row>";
         for (int r = 10; r <= 300; r += 10)
@@ -428,6 +429,12 @@ TEST_F(FrozenPanesTest, FrozenRowsAndColumnsStayInPlaceWhileTheRestScrolls) {
     ASSERT_TRUE(delegate->spillColumns(table, model->index(4, 2), &first, &last));
     EXPECT_EQ(first, 2);
     EXPECT_GT(last, 3);
+    // The text of E1, in a hidden column of a frozen row, shows in no pane.
+    const SheetTableView* views[] = {table, table->frozenRowPane()};
+    for (const SheetTableView* pane : views) {
+        const auto* paneDelegate = static_cast<const SheetItemDelegate*>(pane->itemDelegate());
+        EXPECT_FALSE(paneDelegate->spillColumns(pane, model->index(0, 4), &first, &last));
+    }
     EXPECT_TRUE(errors.texts().isEmpty());
 }
 
