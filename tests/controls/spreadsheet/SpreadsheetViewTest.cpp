@@ -476,7 +476,7 @@ TEST_F(FrozenPanesTest, TheCurrentCellMovedByKeysIsNeverUnderTheFrozenPart) {
                 EXPECT_LE(moved, pageRows + 2);
                 ++pageDowns;
             }
-            check(QTest::toString(QKeySequence(key).toString()));
+            check(QKeySequence(key).toString().toUtf8().constData());
         }
     }
     EXPECT_EQ(pageDowns, 5);
