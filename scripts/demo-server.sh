@@ -8,8 +8,8 @@
 #   demo-server.sh password           prints the password of the account tav
 #
 # ROWS (at least the 5000 of data/sql/demo.sql) fills the register up to that many serial
-# numbers, the rows past 5000 copies of the first 5000 under new numbers. Progress goes to
-# stderr.
+# numbers, the rows past 5000 copies of the first 5000 under new numbers (SN and seven digits,
+# eight from ten million rows on). Progress goes to stderr.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
@@ -21,7 +21,7 @@ case "${1:-}" in
 start)
     dir=${2:?usage: demo-server.sh start DIR [ROWS]}
     rows=${3:-5000}
-    [[ "$rows" =~ ^[0-9]{1,7}$ ]] || { echo "ROWS must be a number under 10 000 000" >&2; exit 2; }
+    [[ "$rows" =~ ^[0-9]{1,8}$ ]] || { echo "ROWS must be a number under 100 000 000" >&2; exit 2; }
     echo "Starting a throwaway PostgreSQL with TLS in $dir" >&2
     port=$(bash "$source_dir/tests/support/pg-server.sh" start "$dir")
     echo "PostgreSQL listens on 127.0.0.1:$port" >&2
@@ -45,10 +45,10 @@ SQL
     if [ "$rows" -gt 5000 ]; then
         # Serial number i repeats the row of serial number (i - 1) % 5000 + 1, whatever the
         # register's columns are.
-        psql_in tav1 -v rows="$rows" <<'SQL'
+        psql_in tav1 -v rows="$rows" -v digits="$(( ${#rows} > 7 ? ${#rows} : 7 ))" <<'SQL'
 INSERT INTO serial_no
 SELECT (jsonb_populate_record(NULL::serial_no,
-            to_jsonb(s) || jsonb_build_object('serial_no', 'SN' || lpad(g.i::text, 7, '0')))).*
+            to_jsonb(s) || jsonb_build_object('serial_no', 'SN' || lpad(g.i::text, :digits, '0')))).*
 FROM generate_series(5001, :rows) AS g(i)
 JOIN serial_no s ON s.serial_no = 'SN' || lpad(((g.i - 1) % 5000 + 1)::text, 7, '0');
 ANALYZE serial_no;

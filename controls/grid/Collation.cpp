@@ -118,6 +118,29 @@ void Collation::appendAsciiKey(std::string_view ascii, std::string& out) const {
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
+int Collation::compareAscii(std::string_view a, std::string_view b) const {
+    // Level by level, the characters without a weight at a level skipped; a text whose
+    // weights run out first sorts first, as the zero ending each level of a key does.
+    for (int level = 0; level < 3; ++level) {
+        if (level == 1 && sameSecondary_) continue;
+        const auto weight = [&](char ch) {
+            const Weights& w = ascii_[static_cast<unsigned char>(ch) & 0x7f];
+            return level == 0 ? w.primary : level == 1 ? w.secondary : w.tertiary;
+        };
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            uint8_t wa = 0, wb = 0;
+            while (i < a.size() && (wa = weight(a[i])) == 0) ++i;
+            while (j < b.size() && (wb = weight(b[j])) == 0) ++j;
+            if (wa != wb) return wa < wb ? -1 : 1;
+            if (wa == 0) break;  // both at their end
+            ++i;
+            ++j;
+        }
+    }
+    return 0;
+}
+
 Collation::~Collation() {
     if (collator_) ucol_close(collator_);
 }

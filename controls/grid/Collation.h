@@ -31,6 +31,9 @@ class Collation {
     void appendAsciiKey(std::string_view ascii, std::string& out) const;
     // <0, 0 or >0 as a sorts before, with or after b.
     int compare(std::string_view a, std::string_view b) const;
+    // The same for two ASCII texts, from the table (when ordersAsciiByTable()): as their
+    // appendAsciiKey() keys compare, without making them.
+    int compareAscii(std::string_view a, std::string_view b) const;
 
   private:
     void buildAsciiTable();

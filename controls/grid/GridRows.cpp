@@ -60,6 +60,38 @@ struct LevelKeys {
     std::vector<uint64_t> key;
 };
 
+// Integers and dates held as numbers whose values span a short range (the day of a date, a count
+// of months): each value's key is its place in the range, from 1, and the rows are placed by
+// counting. Returns false where the values are not held that way or spread too far.
+bool rangeKeys(const std::vector<int32_t>& index, const pg::Columns& r, int field, LevelKeys& k) {
+    const pg::Columns::Storage storage = r.storage(field);
+    const bool date = storage == pg::Columns::Storage::Date;
+    if (!date && storage != pg::Columns::Storage::Integer) return false;
+    const auto valueOf = [&](int32_t row) -> int64_t {
+        return date ? r.day(row, field) : r.integer(row, field);
+    };
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int32_t row : index) {
+        if (r.isNull(row, field)) continue;
+        const int64_t v = valueOf(row);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (lo > hi) {  // all null
+        k.field = -1;
+        return true;
+    }
+    const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+    if (span >= std::max<uint64_t>(uint64_t(1) << 16, 2 * static_cast<uint64_t>(r.rowCount())))
+        return false;
+    k.key.assign(static_cast<std::size_t>(r.rowCount()), 0);
+    for (int32_t row : index)
+        if (!r.isNull(row, field))
+            k.key[row] = static_cast<uint64_t>(valueOf(row)) - static_cast<uint64_t>(lo) + 1;
+    k.rankMax = span + 1;
+    return true;
+}
+
 LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Columns& r, int field,
                     const std::vector<uint32_t>* ranks) {
     LevelKeys k;
@@ -75,6 +107,7 @@ LevelKeys levelKeys(const std::vector<int32_t>& index, const pg::Columns& r, int
         return k;
     }
     k.numeric = sortsAsNumber(r.columnType(field));
+    if (rangeKeys(index, r, field, k)) return k;
     std::size_t common = 0;  // length of the prefix every non-null text value shares
     if (!k.numeric) {
         std::string_view first;
@@ -185,31 +218,42 @@ struct PreparedFilter {
 // allocations).
 std::vector<int32_t> distinctRows(const pg::Columns& r, int field, std::vector<uint32_t>* idOfRow) {
     struct Slot {
-        uint32_t tag = 0;  // high bits of the hash, compared before the text
+        uint64_t hash = 0;
         int32_t row = -1;  // -1: empty
         uint32_t id = 0;
     };
     const int n = r.rowCount();
     std::vector<int32_t> first;
     if (idOfRow) idOfRow->assign(static_cast<std::size_t>(n), 0);
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n)) capacity <<= 1;
-    std::vector<Slot> table(capacity);
-    const std::size_t mask = capacity - 1;
+    // The table grows with the values found, kept at most half full: a column of few values
+    // in many rows stays within the caches.
+    std::vector<Slot> table(1024);
+    std::size_t mask = table.size() - 1;
+    const auto place = [&](const Slot& s) {
+        std::size_t i = s.hash & mask;
+        while (table[i].row >= 0) i = (i + 1) & mask;
+        table[i] = s;
+    };
     for (int row = 0; row < n; ++row) {
         if (r.isNull(row, field)) continue;
         const std::string_view v = r.value(row, field);
-        const std::size_t h = std::hash<std::string_view>{}(v);
-        const auto tag = static_cast<uint32_t>(h >> 32);
+        const uint64_t h = std::hash<std::string_view>{}(v);
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& slot = table[i];
             if (slot.row < 0) {
                 first.push_back(row);
-                slot = {tag, row, static_cast<uint32_t>(first.size())};
+                slot = {h, row, static_cast<uint32_t>(first.size())};
                 if (idOfRow) (*idOfRow)[row] = slot.id;
+                if (2 * first.size() > table.size()) {
+                    std::vector<Slot> old(2 * table.size());
+                    old.swap(table);
+                    mask = table.size() - 1;
+                    for (const Slot& s : old)
+                        if (s.row >= 0) place(s);
+                }
                 break;
             }
-            if (slot.tag == tag && r.value(slot.row, field) == v) {
+            if (slot.hash == h && r.value(slot.row, field) == v) {
                 if (idOfRow) (*idOfRow)[row] = slot.id;
                 break;
             }
@@ -218,51 +262,23 @@ std::vector<int32_t> distinctRows(const pg::Columns& r, int field, std::vector<u
     return first;
 }
 
-// Ranks of a text column's values in the collation's order, by row; 0 for null. Each distinct
-// value's sort key is made once; the keys are ordered by their 8 bytes after the prefix all
-// share, then by the rest, then by the value's bytes, so that distinct values keep distinct
-// ranks.
-std::vector<uint32_t> collationRanks(const pg::Columns& r, int field, const Collation& collation) {
-    std::vector<uint32_t> rank;
-    // A column the rows already come in order of (the query's own order): the ranks follow the
-    // rows, and no sort key is needed. Found out by comparing neighbours, which stops at the
-    // first pair out of order.
-    {
-        const int rows = r.rowCount();
-        rank.assign(static_cast<std::size_t>(rows), 0);
-        uint32_t current = 0;
-        std::string_view previous;
-        bool inOrder = true;
-        for (int row = 0; row < rows && inOrder; ++row) {
-            if (r.isNull(row, field)) continue;
-            const std::string_view v = r.value(row, field);
-            if (current > 0) {
-                const int c = collation.compare(previous, v);
-                if (c > 0 || (c == 0 && previous > v))
-                    inOrder = false;
-                else if (c < 0 || previous != v)
-                    ++current;
-            } else {
-                current = 1;
-            }
-            rank[static_cast<std::size_t>(row)] = current;
-            previous = v;
-        }
-        if (inOrder) return rank;
-    }
-    const std::vector<int32_t> first = distinctRows(r, field, &rank);
-    const std::size_t n = first.size();
+// Ranks from 1 of distinct texts in the collation's order. Each text's sort key is made once;
+// the keys are ordered by their 8 bytes after the prefix all share, then by the rest, then by
+// the texts' bytes, so that distinct texts keep distinct ranks.
+std::vector<uint32_t> rankTexts(const std::vector<std::string_view>& texts,
+                                const Collation& collation) {
+    const std::size_t n = texts.size();
     // Texts all of ASCII take keys from the collation's table of weights (far quicker than
     // ICU's own keys, and ordered the same); one text of anything else and all take ICU's.
     bool ascii = collation.ordersAsciiByTable();
-    for (std::size_t d = 0; d < n && ascii; ++d) ascii = isAscii(r.value(first[d], field));
+    for (std::size_t d = 0; d < n && ascii; ++d) ascii = isAscii(texts[d]);
     std::string keys;
     std::vector<uint32_t> offset(n + 1, 0);
     for (std::size_t d = 0; d < n; ++d) {
         if (ascii)
-            collation.appendAsciiKey(r.value(first[d], field), keys);
+            collation.appendAsciiKey(texts[d], keys);
         else
-            collation.appendKey(r.value(first[d], field), keys);
+            collation.appendKey(texts[d], keys);
         offset[d + 1] = static_cast<uint32_t>(keys.size());
     }
     auto key = [&](std::size_t d) {
@@ -288,11 +304,61 @@ std::vector<uint32_t> collationRanks(const pg::Columns& r, int field, const Coll
         if (a.low != b.low) return a.low < b.low;
         const std::string_view ka = key(a.id), kb = key(b.id);
         if (int c = ka.compare(kb); c != 0) return c < 0;
-        return r.value(first[a.id], field) < r.value(first[b.id], field);
+        return texts[a.id] < texts[b.id];
     });
-    keys = {};
-    std::vector<uint32_t> rankOfId(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) rankOfId[keyed[i].id + 1] = static_cast<uint32_t>(i + 1);
+    std::vector<uint32_t> rank(n);
+    for (std::size_t i = 0; i < n; ++i) rank[keyed[i].id] = static_cast<uint32_t>(i + 1);
+    return rank;
+}
+
+// Ranks of a text column's values in the collation's order, by row; 0 for null.
+std::vector<uint32_t> collationRanks(const pg::Columns& r, int field, const Collation& collation) {
+    const int rows = r.rowCount();
+    std::vector<uint32_t> rank(static_cast<std::size_t>(rows), 0);
+    // A dictionary-encoded column: its distinct values are known, each row's by its number.
+    if (r.storage(field) == pg::Columns::Storage::Dictionary) {
+        const int n = r.codeCount(field);
+        std::vector<std::string_view> texts(static_cast<std::size_t>(n));
+        for (int code = 1; code <= n; ++code) texts[code - 1u] = r.codeValue(field, code);
+        std::vector<uint32_t> rankOfCode = rankTexts(texts, collation);
+        rankOfCode.insert(rankOfCode.begin(), 0);  // null
+        for (int row = 0; row < rows; ++row) rank[row] = rankOfCode[r.code(row, field)];
+        return rank;
+    }
+    // A column the rows already come in order of (the query's own order): the ranks follow the
+    // rows, and no sort key is needed. Found out by comparing neighbours, which stops at the
+    // first pair out of order; ASCII texts are compared by the collation's table.
+    {
+        const bool table = collation.ordersAsciiByTable();
+        uint32_t current = 0;
+        std::string_view previous;
+        bool previousAscii = false;
+        bool inOrder = true;
+        for (int row = 0; row < rows && inOrder; ++row) {
+            if (r.isNull(row, field)) continue;
+            const std::string_view v = r.value(row, field);
+            const bool ascii = table && isAscii(v);
+            if (current > 0) {
+                const int c = ascii && previousAscii ? collation.compareAscii(previous, v)
+                                                     : collation.compare(previous, v);
+                if (c > 0 || (c == 0 && previous > v))
+                    inOrder = false;
+                else if (c < 0 || previous != v)
+                    ++current;
+            } else {
+                current = 1;
+            }
+            rank[static_cast<std::size_t>(row)] = current;
+            previous = v;
+            previousAscii = ascii;
+        }
+        if (inOrder) return rank;
+    }
+    const std::vector<int32_t> first = distinctRows(r, field, &rank);
+    std::vector<std::string_view> texts(first.size());
+    for (std::size_t d = 0; d < first.size(); ++d) texts[d] = r.value(first[d], field);
+    std::vector<uint32_t> rankOfId = rankTexts(texts, collation);
+    rankOfId.insert(rankOfId.begin(), 0);  // null
     for (uint32_t& v : rank) v = rankOfId[v];
     return rank;
 }
@@ -592,11 +658,16 @@ void GridRows::rebuild() {
 
     // 3. Group: a new group starts at every level from the first grouped column that differs.
     //    The grouped columns are the first levels.
-    groupList_.clear();
+    std::vector<Group>().swap(groupList_);
     const int levelsCount = static_cast<int>(groups_.size());
     if (levelsCount > 0 && !index_.empty()) {
-        std::vector<int> open(levelsCount, -1);
-        for (int p = 0, count = rowCount(); p < count; ++p) {
+        // First the level each position opens groups from (levelsCount: none), and how many
+        // groups there are, so that the list is made once at its size: a group a row must
+        // not mean copying the list as it grows.
+        const int count = rowCount();
+        std::vector<uint8_t> opensFrom(static_cast<std::size_t>(count));
+        std::size_t total = 0;
+        for (int p = 0; p < count; ++p) {
             int from = 0;
             if (p > 0) {
                 from = levelsCount;
@@ -606,6 +677,13 @@ void GridRows::rebuild() {
                         break;
                     }
             }
+            opensFrom[static_cast<std::size_t>(p)] = static_cast<uint8_t>(from);
+            total += static_cast<std::size_t>(levelsCount - from);
+        }
+        groupList_.reserve(total);
+        std::vector<int> open(levelsCount, -1);
+        for (int p = 0; p < count; ++p) {
+            const int from = opensFrom[static_cast<std::size_t>(p)];
             for (int l = from; l < levelsCount; ++l) {
                 if (open[l] >= 0) groupList_[open[l]].count = p - groupList_[open[l]].first;
                 open[l] = static_cast<int>(groupList_.size());
@@ -613,7 +691,7 @@ void GridRows::rebuild() {
             }
         }
         for (int l = 0; l < levelsCount; ++l)
-            groupList_[open[l]].count = rowCount() - groupList_[open[l]].first;
+            groupList_[open[l]].count = count - groupList_[open[l]].first;
         for (Group& g : groupList_) g.expanded = isExpanded(g);
     }
     groupList_.shrink_to_fit();
@@ -646,21 +724,31 @@ void GridRows::rebuildDisplay() {
         display_.shrink_to_fit();
         return;
     }
+    // Twice over the groups: the count of items first, then the items, into a list made once.
     const int last = static_cast<int>(groups_.size()) - 1;
-    int hiddenBelow = -1;  // groups deeper than this level are inside a collapsed group
-    for (int g = 0, n = groupCount(); g < n; ++g) {
-        const Group& grp = groupList_[g];
-        if (hiddenBelow >= 0 && grp.level > hiddenBelow) continue;
-        hiddenBelow = -1;
-        display_.push_back(-(g + 1));
-        if (!grp.expanded) {
-            hiddenBelow = grp.level;
-            continue;
+    const auto visit = [&](auto&& groupItem, auto&& rowsOf) {
+        int hiddenBelow = -1;  // groups deeper than this level are inside a collapsed group
+        for (int g = 0, n = groupCount(); g < n; ++g) {
+            const Group& grp = groupList_[g];
+            if (hiddenBelow >= 0 && grp.level > hiddenBelow) continue;
+            hiddenBelow = -1;
+            groupItem(g);
+            if (!grp.expanded) {
+                hiddenBelow = grp.level;
+                continue;
+            }
+            if (grp.level == last) rowsOf(grp);
         }
-        if (grp.level == last)
-            for (int p = grp.first; p < grp.first + grp.count; ++p) display_.push_back(p);
-    }
-    display_.shrink_to_fit();
+    };
+    std::size_t items = 0;
+    visit([&](int) { ++items; },
+          [&](const Group& grp) { items += static_cast<std::size_t>(grp.count); });
+    std::vector<int32_t>().swap(display_);
+    display_.reserve(items);
+    visit([&](int g) { display_.push_back(-(g + 1)); },
+          [&](const Group& grp) {
+              for (int p = grp.first; p < grp.first + grp.count; ++p) display_.push_back(p);
+          });
 }
 
 int GridRows::positionOf(int row) const {

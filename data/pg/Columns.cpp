@@ -26,7 +26,83 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468 - 10957;
 }
 
+// A hash of a text, 32 bits of it: eight bytes at a time, mixed by multiplication.
+uint32_t hashText(std::string_view v) {
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ v.size();
+    std::size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, v.data() + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    if (i < v.size()) std::memcpy(&w, v.data() + i, v.size() - i);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 29;
+    h *= 0x9e3779b97f4a7c15ull;
+    return static_cast<uint32_t>(h >> 32);
+}
+
 }  // namespace
+
+std::size_t Columns::NumberTexts::slotOf(int64_t value, std::size_t mask) {
+    uint64_t h = static_cast<uint64_t>(value) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h ^ (h >> 32)) & mask;
+}
+
+const uint64_t* Columns::NumberTexts::find(int64_t value) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slotOf(value, mask);; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.used) return nullptr;
+        if (s.value == value) return &s.packed;
+    }
+}
+
+void Columns::NumberTexts::insert(int64_t value, uint64_t packed) {
+    if (2 * (size_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        size_ = 0;
+        for (const Slot& s : old)
+            if (s.used) insert(s.value, s.packed);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slotOf(value, mask);
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = {value, packed, true};
+    ++size_;
+}
+
+std::string_view Columns::kept(const Column& c, uint64_t packed) const {
+    if ((packed & kLong) == kLong) return c.longTexts[packed >> 24];
+    return text(packed);
+}
+
+uint16_t Columns::findCode(const Column& c, std::string_view v, uint32_t hash) const {
+    if (c.codeOf.empty()) return 0;
+    const std::size_t mask = c.codeOf.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const CodeSlot& s = c.codeOf[i];
+        if (s.code == 0) return 0;
+        if (s.hash == hash && kept(c, c.texts[s.code - 1u]) == v) return s.code;
+    }
+}
+
+void Columns::insertCode(Column& c, uint32_t hash, uint16_t code) {
+    if (2 * static_cast<std::size_t>(code) > c.codeOf.size()) {
+        std::vector<CodeSlot> old(std::max<std::size_t>(256, 2 * c.codeOf.size()));
+        old.swap(c.codeOf);
+        for (const CodeSlot& s : old)
+            if (s.code) insertCode(c, s.hash, s.code);
+    }
+    const std::size_t mask = c.codeOf.size() - 1;
+    std::size_t i = hash & mask;
+    while (c.codeOf[i].code) i = (i + 1) & mask;
+    c.codeOf[i] = {hash, code};
+}
 
 uint64_t Columns::Arena::add(std::string_view text) {
     if (used_ + text.size() + 1 > kBlock) {
@@ -180,12 +256,11 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
                                                   value <= std::numeric_limits<int32_t>::max()));
                 }
                 if (ok) {
-                    auto it = c.textOf.find(value);
-                    if (it == c.textOf.end()) {
-                        ok = c.textOf.size() < kMostDistinct;
-                        if (ok) c.textOf.emplace(value, store(c, v));
+                    if (const uint64_t* packed = c.textOf.find(value)) {
+                        ok = text(*packed) == v;
                     } else {
-                        ok = text(it->second) == v;
+                        ok = c.textOf.size() < kMostDistinct;
+                        if (ok) c.textOf.insert(value, store(c, v));
                     }
                 }
             }
@@ -201,12 +276,12 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
             for (std::size_t r = 0; r < row; ++r) {
                 const bool wasNull = (c.nulls[r >> 6] >> (r & 63)) & 1;
                 const int64_t was = c.type == oid::Int8 ? c.large[r] : c.small[r];
-                c.texts.push_back(wasNull ? 0 : c.textOf.at(was));
+                c.texts.push_back(wasNull ? 0 : *c.textOf.find(was));
             }
             c.storage = Storage::Arena;
             std::vector<int32_t>().swap(c.small);
             std::vector<int64_t>().swap(c.large);
-            std::unordered_map<int64_t, uint64_t>().swap(c.textOf);
+            c.textOf = {};
         }
 
         if (c.storage == Storage::Dictionary) {
@@ -218,19 +293,16 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
                 (c.texts[last - 1u] & kLong) == v.size() && text(c.texts[last - 1u]) == v) {
                 code = last;
             } else if (!null) {
-                auto it = c.numberOf.find(v);
-                if (it != c.numberOf.end()) {
-                    code = it->second;
-                } else if (c.texts.size() < kMostDistinct) {
-                    const uint64_t packed = store(c, v);
-                    c.texts.push_back(packed);
-                    code = static_cast<uint16_t>(c.texts.size());
-                    const std::string_view kept = (packed & kLong) == kLong
-                                                      ? std::string_view(c.longTexts.back())
-                                                      : text(packed);
-                    c.numberOf.emplace(kept, code);
-                } else {
-                    ok = false;
+                const uint32_t hash = hashText(v);
+                code = findCode(c, v, hash);
+                if (code == 0) {
+                    if (c.texts.size() < kMostDistinct) {
+                        c.texts.push_back(store(c, v));
+                        code = static_cast<uint16_t>(c.texts.size());
+                        insertCode(c, hash, code);
+                    } else {
+                        ok = false;
+                    }
                 }
             }
             if (ok) {
@@ -245,7 +317,7 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
             c.texts.swap(texts);
             c.storage = Storage::Arena;
             std::vector<uint16_t>().swap(c.codes);
-            std::unordered_map<std::string_view, uint16_t>().swap(c.numberOf);
+            std::vector<CodeSlot>().swap(c.codeOf);
         }
 
         // A value equal to the row before's (rows often come in runs: a document's lines) is
@@ -262,23 +334,24 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
 void Columns::finish() {
     for (Column& c : columns_) {
         // Numbers and dates of a short range find their texts by an index instead of a hash.
-        if ((c.storage == Storage::Integer || c.storage == Storage::Date) && !c.textOf.empty() &&
+        if ((c.storage == Storage::Integer || c.storage == Storage::Date) && c.textOf.size() > 0 &&
             c.dense.empty()) {
             int64_t lo = INT64_MAX, hi = INT64_MIN;
-            for (const auto& [value, packed] : c.textOf) {
+            c.textOf.forEach([&](int64_t value, uint64_t) {
                 lo = std::min(lo, value);
                 hi = std::max(hi, value);
-            }
+            });
             const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
             if (span < std::max<uint64_t>(4096, 8 * c.textOf.size())) {
                 c.denseBase = lo;
                 c.dense.assign(span + 1, 0);
-                for (const auto& [value, packed] : c.textOf)
+                c.textOf.forEach([&](int64_t value, uint64_t packed) {
                     c.dense[static_cast<uint64_t>(value) - static_cast<uint64_t>(lo)] = packed;
-                std::unordered_map<int64_t, uint64_t>().swap(c.textOf);
+                });
+                c.textOf = {};
             }
         }
-        std::unordered_map<std::string_view, uint16_t>().swap(c.numberOf);
+        std::vector<CodeSlot>().swap(c.codeOf);
         c.nulls.shrink_to_fit();
         c.small.shrink_to_fit();
         c.large.shrink_to_fit();
@@ -345,7 +418,7 @@ std::string_view Columns::value(int row, int column) const {
         case Storage::Date: {
             const int64_t v = c.type == oid::Int8 ? c.large[r] : c.small[r];
             packed = c.dense.empty()
-                         ? c.textOf.at(v)
+                         ? *c.textOf.find(v)
                          : c.dense[static_cast<uint64_t>(v) - static_cast<uint64_t>(c.denseBase)];
             break;
         }
@@ -358,6 +431,11 @@ std::string_view Columns::value(int row, int column) const {
     }
     if ((packed & kLong) == kLong) return c.longTexts[packed >> 24];
     return text(packed);
+}
+
+std::string_view Columns::codeValue(int column, int code) const {
+    const Column& c = columns_[static_cast<std::size_t>(column)];
+    return kept(c, c.texts[static_cast<std::size_t>(code) - 1u]);
 }
 
 int64_t Columns::integer(int row, int column) const {
@@ -387,11 +465,7 @@ std::size_t Columns::memoryBytes() const {
         bytes += c.nulls.capacity() * sizeof(uint64_t) + c.small.capacity() * sizeof(int32_t) +
                  c.large.capacity() * sizeof(int64_t) + c.codes.capacity() * sizeof(uint16_t) +
                  c.texts.capacity() * sizeof(uint64_t) + c.dense.capacity() * sizeof(uint64_t);
-        bytes += c.textOf.size() * (sizeof(std::pair<int64_t, uint64_t>) + 2 * sizeof(void*)) +
-                 c.textOf.bucket_count() * sizeof(void*);
-        bytes += c.numberOf.size() *
-                     (sizeof(std::pair<std::string_view, uint16_t>) + 2 * sizeof(void*)) +
-                 c.numberOf.bucket_count() * sizeof(void*);
+        bytes += c.textOf.bytes() + c.codeOf.capacity() * sizeof(CodeSlot);
         for (const std::string& t : c.longTexts) bytes += t.capacity();
     }
     return bytes;

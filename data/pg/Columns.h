@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vantrel::pg {
@@ -86,6 +85,17 @@ class Columns {
     // YYYY-MM-DD (infinity, BC) count from the farthest ends.
     int32_t day(int row, int column) const;
 
+    // A dictionary-encoded text column (storage() == Dictionary): its distinct values are
+    // numbered from 1 in the order first seen; code() gives a row's number (0 for NULL) and
+    // codeValue() the text of a number.
+    int codeCount(int column) const {
+        return static_cast<int>(columns_[static_cast<std::size_t>(column)].texts.size());
+    }
+    uint16_t code(int row, int column) const {
+        return columns_[static_cast<std::size_t>(column)].codes[static_cast<std::size_t>(row)];
+    }
+    std::string_view codeValue(int column, int code) const;
+
     // Bytes the columns hold (their vectors' capacity and the blocks of texts).
     std::size_t memoryBytes() const;
 
@@ -110,6 +120,38 @@ class Columns {
     // the position gives.
     static constexpr uint64_t kLong = 0xffffff;
 
+    // The tables that find a value already kept while rows are added: open addressing over a
+    // power-of-two number of slots, at most half of them used, each slot a few bytes holding
+    // part of the hash, so that a lookup costs one cache line and seldom a comparison.
+    // Numbers and dates: the value and its text.
+    class NumberTexts {
+      public:
+        const uint64_t* find(int64_t value) const;
+        void insert(int64_t value, uint64_t packed);
+        std::size_t size() const { return size_; }
+        std::size_t bytes() const { return slots_.capacity() * sizeof(Slot); }
+        template <class F>
+        void forEach(F&& f) const {
+            for (const Slot& s : slots_)
+                if (s.used) f(s.value, s.packed);
+        }
+
+      private:
+        struct Slot {
+            int64_t value = 0;
+            uint64_t packed = 0;
+            bool used = false;
+        };
+        static std::size_t slotOf(int64_t value, std::size_t mask);
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
+    };
+    // Dictionary texts: the hash and the number of each distinct text (0: a free slot).
+    struct CodeSlot {
+        uint32_t hash = 0;
+        uint16_t code = 0;
+    };
+
     struct Column {
         std::string name;
         Oid type = 0;
@@ -117,21 +159,26 @@ class Columns {
         Oid table = 0;
         int tableColumn = 0;
         Storage storage = Storage::Arena;
-        std::vector<uint64_t> nulls;                   // a bit a row
-        std::vector<int32_t> small;                    // Integer (int2, int4) and Date: the value
-        std::vector<int64_t> large;                    // Integer (int8): the value
-        std::vector<uint16_t> codes;                   // Dictionary: the value's number
-        std::vector<uint64_t> texts;                   // Arena: Packed; Dictionary: by number
-        std::unordered_map<int64_t, uint64_t> textOf;  // Integer, Date: value -> Packed
+        std::vector<uint64_t> nulls;  // a bit a row
+        std::vector<int32_t> small;   // Integer (int2, int4) and Date: the value
+        std::vector<int64_t> large;   // Integer (int8): the value
+        std::vector<uint16_t> codes;  // Dictionary: the value's number
+        std::vector<uint64_t> texts;  // Arena: Packed; Dictionary: by number
+        NumberTexts textOf;           // Integer, Date: value -> Packed
         // Integer, Date once finished, when the values span a short range: the texts by value
         // from denseBase (0 where no row holds the value).
         int64_t denseBase = 0;
         std::vector<uint64_t> dense;
-        std::unordered_map<std::string_view, uint16_t> numberOf;  // Dictionary, while adding
-        std::vector<std::string> longTexts;                       // values of 2^24 bytes or more
+        std::vector<CodeSlot> codeOf;        // Dictionary, while adding
+        std::vector<std::string> longTexts;  // values of 2^24 bytes or more
     };
 
     std::string_view text(uint64_t packed) const;
+    // A text as a column keeps it, long texts too.
+    std::string_view kept(const Column& c, uint64_t packed) const;
+    // The number of a dictionary text, 0 when it is not there yet.
+    uint16_t findCode(const Column& c, std::string_view v, uint32_t hash) const;
+    void insertCode(Column& c, uint32_t hash, uint16_t code);
     uint64_t store(Column& c, std::string_view v);
     static bool parseInteger(std::string_view v, int64_t& out);
     static bool parseDay(std::string_view v, int32_t& out);
