@@ -395,7 +395,8 @@ void printFigures(const char* title, std::size_t n, int runs,
     while (icuCompare < figures.size() && !figures[icuCompare].compared) ++icuCompare;
     auto ratio = [](const Timing& a, const Timing& b) {
         char s[32];
-        std::snprintf(s, sizeof s, "%.2f", b.wall > 0 ? a.wall / b.wall : 0.0);
+        std::snprintf(s, sizeof s, "%.2f (%.2f)", b.wall > 0 ? a.wall / b.wall : 0.0,
+                      b.cpu > 0 ? a.cpu / b.cpu : 0.0);
         return std::string(s);
     };
     for (std::size_t i = icuCompare + 1; i < orderings.size(); ++i)
@@ -454,6 +455,58 @@ void compareOnTable(const Ordering& icu, const Ordering& system) {
     std::printf("  %zu pairs: %zu ordered the other way, %zu equal by one and not the other\n",
                 pairs, reversed, tied);
     for (const std::string& e : examples) std::printf("    %s\n", e.c_str());
+}
+
+// Pairs of distinct texts that one order puts the other way round from ICU's, over all pairs:
+// the inversions of ICU's ranks (equal texts one rank) read in the other order, counted while
+// merge-sorting them.
+uint64_t inversions(std::vector<uint32_t> ranks) {
+    std::vector<uint32_t> buffer(ranks.size());
+    uint64_t count = 0;
+    for (std::size_t width = 1; width < ranks.size(); width *= 2)
+        for (std::size_t lo = 0; lo + width < ranks.size(); lo += 2 * width) {
+            const std::size_t mid = lo + width, hi = std::min(ranks.size(), lo + 2 * width);
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                if (ranks[j] < ranks[i]) {
+                    count += mid - i;
+                    buffer[k++] = ranks[j++];
+                } else {
+                    buffer[k++] = ranks[i++];
+                }
+            }
+            while (i < mid) buffer[k++] = ranks[i++];
+            while (j < hi) buffer[k++] = ranks[j++];
+            std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(lo),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(hi),
+                      ranks.begin() + static_cast<std::ptrdiff_t>(lo));
+        }
+    return count;
+}
+
+void compareAllPairs(const Ordering& system, const std::vector<std::string>& texts,
+                     const std::vector<uint32_t>& icuOrder,
+                     const std::vector<uint32_t>& systemOrder) {
+    std::vector<uint32_t> rank(texts.size());
+    uint32_t r = 0;
+    for (std::size_t i = 0; i < icuOrder.size(); ++i) {
+        if (i > 0 && texts[icuOrder[i]] != texts[icuOrder[i - 1]]) ++r;
+        rank[icuOrder[i]] = r;
+    }
+    std::vector<uint32_t> read(systemOrder.size());
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < systemOrder.size(); ++i) {
+        read[i] = rank[systemOrder[i]];
+        moved += texts[systemOrder[i]] != texts[icuOrder[i]];
+    }
+    const double n = static_cast<double>(texts.size());
+    const uint64_t count = inversions(read);
+    std::printf(
+        "  over all pairs of the %zu texts, %s's keys order %llu (%.3g%% of all pairs) the other "
+        "way from ICU's; %zu rows (%.2f%%) hold another text than in ICU's order\n",
+        texts.size(), system.name.c_str(), static_cast<unsigned long long>(count),
+        n > 1 ? 100.0 * static_cast<double>(count) / (n * (n - 1) / 2) : 0.0, moved,
+        n > 0 ? 100.0 * static_cast<double>(moved) / n : 0.0);
 }
 
 // Where two texts part: up to four characters of each from the first that differs.
@@ -571,6 +624,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < orderings.size(); ++i) {
         compareOnTable(orderings[0], orderings[i]);
         compareOnTexts(orderings[0], orderings[i], texts, figures[0].order);
+        compareAllPairs(orderings[i], texts, figures[0].order, figures[i].order);
     }
     if (orderings.size() == 1) {
         // ICU's order of the table alone, to set beside the system's.
