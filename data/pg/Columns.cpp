@@ -87,8 +87,23 @@ uint16_t Columns::findCode(const Column& c, std::string_view v, uint32_t hash) c
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const CodeSlot& s = c.codeOf[i];
         if (s.code == 0) return 0;
-        if (s.hash == hash && kept(c, c.texts[s.code - 1u]) == v) return s.code;
+        if (s.hash != hash) continue;
+        const uint32_t at = c.codeStart[s.code - 1u], end = c.codeStart[s.code];
+        if (end - at == v.size() && std::memcmp(c.codeTexts.data() + at, v.data(), v.size()) == 0)
+            return s.code;
     }
+}
+
+uint16_t Columns::addCode(Column& c, std::string_view v, uint32_t hash) {
+    if (c.codeStart.empty()) c.codeStart.push_back(0);
+    // Texts past what the copy can number (4 GiB of distinct texts) end the dictionary.
+    if (c.codeTexts.size() + v.size() > std::numeric_limits<uint32_t>::max()) return 0;
+    c.texts.push_back(store(c, v));
+    const auto code = static_cast<uint16_t>(c.texts.size());
+    c.codeTexts.append(v);
+    c.codeStart.push_back(static_cast<uint32_t>(c.codeTexts.size()));
+    insertCode(c, hash, code);
+    return code;
 }
 
 void Columns::insertCode(Column& c, uint32_t hash, uint16_t code) {
@@ -289,21 +304,14 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
             bool ok = true;
             // The row before's value again (runs are common) is known without a lookup.
             const uint16_t last = c.codes.empty() ? 0 : c.codes.back();
-            if (!null && last != 0 && v.size() < kLong &&
-                (c.texts[last - 1u] & kLong) == v.size() && text(c.texts[last - 1u]) == v) {
+            if (!null && last != 0 && c.codeStart[last] - c.codeStart[last - 1u] == v.size() &&
+                std::memcmp(c.codeTexts.data() + c.codeStart[last - 1u], v.data(), v.size()) == 0) {
                 code = last;
             } else if (!null) {
                 const uint32_t hash = hashText(v);
                 code = findCode(c, v, hash);
-                if (code == 0) {
-                    if (c.texts.size() < kMostDistinct) {
-                        c.texts.push_back(store(c, v));
-                        code = static_cast<uint16_t>(c.texts.size());
-                        insertCode(c, hash, code);
-                    } else {
-                        ok = false;
-                    }
-                }
+                if (code == 0 && c.texts.size() < kMostDistinct) code = addCode(c, v, hash);
+                ok = code != 0;
             }
             if (ok) {
                 c.codes.push_back(code);
@@ -318,6 +326,8 @@ void Columns::appendRow(const char* const* values, const int* lengths) {
             c.storage = Storage::Arena;
             std::vector<uint16_t>().swap(c.codes);
             std::vector<CodeSlot>().swap(c.codeOf);
+            std::string().swap(c.codeTexts);
+            std::vector<uint32_t>().swap(c.codeStart);
         }
 
         // A value equal to the row before's (rows often come in runs: a document's lines) is
@@ -352,6 +362,8 @@ void Columns::finish() {
             }
         }
         std::vector<CodeSlot>().swap(c.codeOf);
+        std::string().swap(c.codeTexts);
+        std::vector<uint32_t>().swap(c.codeStart);
         c.nulls.shrink_to_fit();
         c.small.shrink_to_fit();
         c.large.shrink_to_fit();
@@ -465,7 +477,8 @@ std::size_t Columns::memoryBytes() const {
         bytes += c.nulls.capacity() * sizeof(uint64_t) + c.small.capacity() * sizeof(int32_t) +
                  c.large.capacity() * sizeof(int64_t) + c.codes.capacity() * sizeof(uint16_t) +
                  c.texts.capacity() * sizeof(uint64_t) + c.dense.capacity() * sizeof(uint64_t);
-        bytes += c.textOf.bytes() + c.codeOf.capacity() * sizeof(CodeSlot);
+        bytes += c.textOf.bytes() + c.codeOf.capacity() * sizeof(CodeSlot) +
+                 c.codeTexts.capacity() + c.codeStart.capacity() * sizeof(uint32_t);
         for (const std::string& t : c.longTexts) bytes += t.capacity();
     }
     return bytes;

@@ -169,7 +169,11 @@ class Columns {
         // from denseBase (0 where no row holds the value).
         int64_t denseBase = 0;
         std::vector<uint64_t> dense;
-        std::vector<CodeSlot> codeOf;        // Dictionary, while adding
+        std::vector<CodeSlot> codeOf;  // Dictionary, while adding
+        // Dictionary, while adding: the distinct texts again, one after the other, where the
+        // rows' own texts lie among all the others; lookups compare within a few pages.
+        std::string codeTexts;
+        std::vector<uint32_t> codeStart;     // by number - 1, and the end of the last
         std::vector<std::string> longTexts;  // values of 2^24 bytes or more
     };
 
@@ -179,6 +183,7 @@ class Columns {
     // The number of a dictionary text, 0 when it is not there yet.
     uint16_t findCode(const Column& c, std::string_view v, uint32_t hash) const;
     void insertCode(Column& c, uint32_t hash, uint16_t code);
+    uint16_t addCode(Column& c, std::string_view v, uint32_t hash);
     uint64_t store(Column& c, std::string_view v);
     static bool parseInteger(std::string_view v, int64_t& out);
     static bool parseDay(std::string_view v, int32_t& out);
