@@ -44,13 +44,25 @@ SQL
     psql_in tav1 -f data/sql/company.sql -f data/sql/import.sql -f data/sql/demo.sql
     if [ "$rows" -gt 5000 ]; then
         # Serial number i repeats the row of serial number (i - 1) % 5000 + 1, whatever the
-        # register's columns are.
-        psql_in tav1 -v rows="$rows" -v digits="$(( ${#rows} > 7 ? ${#rows} : 7 ))" <<'SQL'
-INSERT INTO serial_no
-SELECT (jsonb_populate_record(NULL::serial_no,
-            to_jsonb(s) || jsonb_build_object('serial_no', 'SN' || lpad(g.i::text, :digits, '0')))).*
-FROM generate_series(5001, :rows) AS g(i)
-JOIN serial_no s ON s.serial_no = 'SN' || lpad(((g.i - 1) % 5000 + 1)::text, 7, '0');
+        # register's columns are: the statement is written from the table's own columns, each
+        # copied as it is but the serial number.
+        digits=$(( ${#rows} > 7 ? ${#rows} : 7 ))
+        psql_in tav1 <<SQL
+DO \$\$
+DECLARE
+    copied text;
+BEGIN
+    SELECT string_agg(CASE WHEN attname = 'serial_no'
+                           THEN '''SN'' || lpad(g.i::text, $digits, ''0'')'
+                           ELSE 's.' || quote_ident(attname) END, ', ' ORDER BY attnum)
+      INTO copied
+      FROM pg_attribute
+     WHERE attrelid = 'serial_no'::regclass AND attnum > 0 AND NOT attisdropped;
+    EXECUTE format('INSERT INTO serial_no SELECT %s FROM generate_series(5001, $rows) AS g(i) '
+                   'JOIN serial_no s ON s.serial_no = ''SN'' || lpad(((g.i - 1) %% 5000 + 1)::text, 7, ''0'')',
+                   copied);
+END
+\$\$;
 ANALYZE serial_no;
 SQL
     fi
