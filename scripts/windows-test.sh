@@ -35,9 +35,23 @@ start=$(date +%s)
 export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
 export WINEPATH="Z:${cache//\//\\}\\bin" QT_PLUGIN_PATH="Z:${cache}/plugins"
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+# The tests that use PostgreSQL find it on Linux, on loopback, as on a Linux run: a program under
+# Wine cannot wait for a Linux one or read what it prints, so the two servers (TLS and plain) are
+# started here and shared by the test programs, which read each one's port in its folder.
+pgdir=$(mktemp -d /tmp/vantrel-wine-pg-XXXXXX)
+stop_servers() {
+    for s in tls plain; do bash tests/support/pg-server.sh stop "$pgdir/$s" >/dev/null 2>&1 || true; done
+    rmdir "$pgdir" 2>/dev/null || true
+}
+trap stop_servers EXIT
+bash tests/support/pg-server.sh start "$pgdir/tls" >/dev/null
+bash tests/support/pg-server.sh start "$pgdir/plain" --no-tls >/dev/null
+export VANTREL_TEST_PG_TLS_DIR=$pgdir/tls VANTREL_TEST_PG_PLAIN_DIR=$pgdir/plain
 status=0
 (cd "$build" && ctest --output-on-failure -j2) || status=$?
 wineserver -k 2>/dev/null || true
+stop_servers
+trap - EXIT
 step "tests under Wine" "$start"
 [ $status -eq 0 ] || exit $status
 

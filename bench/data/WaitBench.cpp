@@ -3,12 +3,6 @@
 // misbehave: a table lock held by another session, a backend frozen with SIGSTOP, a server that
 // accepts the connection and never speaks, and links broken by a relay before and after the
 // server had the statement. Each case prints the time beside its target and the message.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -144,12 +138,12 @@ int main() {
         int frozen = -1;
         esc.before = [&] {
             frozen = activeBackend();
-            if (frozen > 0) kill(frozen, SIGSTOP);
+            if (frozen > 0) server.freezeBackend(frozen);
         };
         const std::string what = outcome([&] { con.exec("select pg_sleep(60)", {}); });
         row("Esc with the backend frozen (SIGSTOP)", since(esc.lastEsc),
             std::chrono::duration<double>(Connection::cancelGrace).count() + 1, what);
-        if (frozen > 0) kill(frozen, SIGCONT);
+        if (frozen > 0) server.thawBackend(frozen);
     }
     {  // A second Esc does not wait for the grace.
         Connection con(test::tavSettings(server, db));
@@ -158,23 +152,16 @@ int main() {
         int frozen = -1;
         esc.before = [&] {
             frozen = activeBackend();
-            if (frozen > 0) kill(frozen, SIGSTOP);
+            if (frozen > 0) server.freezeBackend(frozen);
         };
         const std::string what = outcome([&] { con.exec("select pg_sleep(60)", {}); });
         row("second Esc with the backend frozen", since(esc.lastEsc), 0.5, what);
-        if (frozen > 0) kill(frozen, SIGCONT);
+        if (frozen > 0) server.thawBackend(frozen);
     }
     {  // A server that accepts and never speaks: the connect timeout, or Esc.
-        int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listener, 4);
-        socklen_t len = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        const test::SilentServer silentServer;
         ConnectionSettings s = test::tavSettings(server, db);
-        s.port = ntohs(addr.sin_port);
+        s.port = silentServer.port();
         {
             Connection silent(s);
             const auto t = Clock::now();
@@ -188,7 +175,6 @@ int main() {
             const std::string what = outcome([&] { silent.exec("select 1", {}); });
             row("silent server, Esc", since(esc.lastEsc), 0.5, what);
         }
-        close(listener);
     }
     {  // A name server that never answers: the connect timeout covers the lookup, or Esc.
         const test::SilentResolver silentNameServer;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -106,7 +107,10 @@ TEST_F(Program, AFailureWhileCreatingEndsWithTheApplicationErrorBoxAndCodeOne) {
         EXPECT_EQ(code, 1);
         ASSERT_EQ(recorder.titles(), QStringList{"Application Error"});
         const QString text = recorder.texts()[0];
-        EXPECT_TRUE(text.startsWith("Exception vantrel::Error in module app_test at "))
+        // The module is the program's file (app_test.exe on Windows).
+        EXPECT_TRUE(QRegularExpression("^Exception vantrel::Error in module app_test(\\.exe)? at ")
+                        .match(text)
+                        .hasMatch())
             << text.toStdString();
         EXPECT_TRUE(text.endsWith("\nResource not found.")) << text.toStdString();
         EXPECT_EQ(fMenuSerialNo, nullptr);

@@ -1,9 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +11,8 @@
 #include "data/pg/DeclaredColumn.h"
 #include "data/pg/Statement.h"
 #include "tests/data/TestDb.h"
+#include "tests/support/TcpProxy.h"
+#include "tests/support/TestHost.h"
 
 using namespace vantrel;
 using namespace vantrel::pg;
@@ -316,33 +313,24 @@ TEST_F(PgTest, ASessionEndedDuringAStatementFailsAWriteAndRunsAReadAgain) {
 }
 
 TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 4), 0);  // accepts TCP (the kernel completes it), never speaks
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const test::SilentServer silent;  // accepts TCP (the kernel completes it), never speaks
 
     ConnectionSettings s;
     s.host = "127.0.0.1";
-    s.port = ntohs(addr.sin_port);
+    s.port = silent.port();
     s.database = "x";
     s.user = "tav";
     s.connectTimeoutSeconds = 2;
-    Connection silent(s);
+    Connection con(s);
     auto start = std::chrono::steady_clock::now();
     std::string message;
     try {
-        silent.connect();
+        con.connect();
     } catch (const ConnectError& e) {
         message = e.what();
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    close(listener);
     EXPECT_NE(message.find("timeout expired"), std::string::npos) << message;
     EXPECT_LT(seconds, 8.0);
 }
@@ -350,9 +338,7 @@ TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
 // The program connects only as it is built to: libpq's environment variables are dropped at
 // start, and the files libpq would read from the home folder are never looked at.
 TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
-    char folder[] = "/tmp/vantrel-home-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string home = folder;
+    const std::string home = test::makeTempFolder("vantrel-home-");
     // A root certificate that did not sign the server's: under "require" libpq would check
     // the server's certificate against it.
     const std::string makeRoot = "mkdir -p " + home +
@@ -362,9 +348,9 @@ TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
                                  "/.postgresql/root.crt >/dev/null 2>&1";
     ASSERT_EQ(std::system(makeRoot.c_str()), 0);
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("PGDATESTYLE", "SQL, DMY", 1);
-    setenv("PGOPTIONS", "-c search_path=nowhere", 1);
+    test::setEnvironment("HOME", home);
+    test::setEnvironment("PGDATESTYLE", "SQL, DMY");
+    test::setEnvironment("PGOPTIONS", "-c search_path=nowhere");
 
     const ConnectionSettings s = tavSettings(PgServer::tls(), "postgres");
     const std::string info =
@@ -386,7 +372,7 @@ TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
     EXPECT_EQ(q.fieldText("d"), "2024-03-05");
     EXPECT_NE(q.fieldText("p"), "nowhere");
 
-    setenv("HOME", oldHome.c_str(), 1);
+    test::setEnvironment("HOME", oldHome);
     std::filesystem::remove_all(home);
 }
 
@@ -409,23 +395,14 @@ TEST(PgConnection, EveryConnectionBoundsASilentLinkThroughItsSocketOptions) {
         SCOPED_TRACE("link timeout " + std::to_string(s.linkTimeoutSeconds));
         Connection con(s);
         con.connect();
-        const int fd = PQsocket(con.native());
-        auto option = [fd](int level, int name) {
-            int value = -1;
-            socklen_t size = sizeof value;
-            EXPECT_EQ(getsockopt(fd, level, name, &value, &size), 0);
-            return value;
-        };
-        EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
-        const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE),
-                  interval = option(IPPROTO_TCP, TCP_KEEPINTVL),
-                  count = option(IPPROTO_TCP, TCP_KEEPCNT);
-        EXPECT_GT(idle, 0);
-        EXPECT_GT(interval, 0);
-        EXPECT_GT(count, 0);
-        EXPECT_LE(idle + interval * count, s.linkTimeoutSeconds);  // an idle link
-        EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT),
-                  s.linkTimeoutSeconds * 1000);  // unacknowledged data
+        const test::LinkOptions o = test::linkOptions(PQsocket(con.native()));
+        EXPECT_EQ(o.keepAlive, 1);
+        EXPECT_GT(o.idleSeconds, 0);
+        EXPECT_GT(o.intervalSeconds, 0);
+        EXPECT_GT(o.probes, 0);
+        EXPECT_LE(o.idleSeconds + o.intervalSeconds * o.probes,
+                  s.linkTimeoutSeconds);                          // an idle link
+        EXPECT_EQ(o.userTimeoutMs, s.linkTimeoutSeconds * 1000);  // unacknowledged data
 
         // The start-up is bounded too (see the silent-server test above for its effect).
         std::string connectTimeout;

@@ -1,12 +1,7 @@
 // How database calls wait, stop and fail: a stop asked for while the server holds a lock or
 // while its backend is frozen, links lost before and after the server had the statement,
 // idle connections the server closed, and the messages the user reads.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -226,7 +221,7 @@ TEST_F(PgWaitTest, AStopTheFrozenServerCannotConfirmGivesTheLinkUpWithinTheGrace
     int frozen = -1;
     waiter.beforeStop = [&] {
         frozen = activeBackend();
-        if (frozen > 0) kill(frozen, SIGSTOP);
+        if (frozen > 0) server.freezeBackend(frozen);
     };
     waiter.stops = 0;
     con.exec("select 1", {});  // an open connection: a read that loses it would run again
@@ -245,7 +240,7 @@ TEST_F(PgWaitTest, AStopTheFrozenServerCannotConfirmGivesTheLinkUpWithinTheGrace
     }
     const double afterStop = secondsSince(waiter.lastStop);
     ASSERT_GT(frozen, 0);
-    kill(frozen, SIGCONT);
+    server.thawBackend(frozen);
     EXPECT_LT(afterStop, std::chrono::duration<double>(Connection::cancelGrace).count() + 1.5);
     EXPECT_FALSE(con.isConnected());
     waiter.stops = 0;
@@ -260,11 +255,11 @@ TEST_F(PgWaitTest, ASecondStopGivesUpAtOnce) {
     int frozen = -1;
     waiter.beforeStop = [&] {
         frozen = activeBackend();
-        if (frozen > 0) kill(frozen, SIGSTOP);
+        if (frozen > 0) server.freezeBackend(frozen);
     };
     const auto start = Clock::now();
     EXPECT_THROW(con.exec("select pg_sleep(60)", {}), LinkLostError);
-    if (frozen > 0) kill(frozen, SIGCONT);
+    if (frozen > 0) server.thawBackend(frozen);
     EXPECT_LT(secondsSince(start), 2.0);
 }
 
@@ -297,16 +292,8 @@ void expectEscEndsTheConnectAttempt(const ConnectionSettings& s) {
 }
 
 TEST(PgWaitConnect, AStopEndsAConnectionAttemptTheServerNeverAnswers) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    expectEscEndsTheConnectAttempt(unansweredSettings("127.0.0.1", ntohs(addr.sin_port)));
-    close(listener);
+    const test::SilentServer silent;
+    expectEscEndsTheConnectAttempt(unansweredSettings("127.0.0.1", silent.port()));
 }
 
 // A name server that answers late or never: the lookup waits like the rest of the connection,

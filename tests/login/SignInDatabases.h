@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "data/BuiltInSettings.h"
 #include "tests/data/TestDb.h"
 #include "tests/support/PgServer.h"
+#include "tests/support/TestHost.h"
 
 namespace vantrel::test {
 
@@ -134,27 +136,17 @@ inline int authenticatedSessions(const PgServer& server, const std::string& db) 
         server, "postgres", "select sessions from pg_stat_database where datname = " + quoted(db)));
 }
 
-// Points the application-data folder (XDG_CONFIG_HOME) at a temporary folder for the life of
-// this object.
+// Points the application-data folder at a temporary folder for the life of this object (see
+// AppDataFolderOverride).
 class TemporaryConfigHome {
   public:
-    TemporaryConfigHome()
-        : old_(qgetenv("XDG_CONFIG_HOME")), hadOld_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
-    }
-    ~TemporaryConfigHome() {
-        if (hadOld_)
-            qputenv("XDG_CONFIG_HOME", old_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
     QString path() const { return dir_.path(); }
-    QString loginFile() const { return dir_.path() + "/TavDrusk.json"; }
+    // As the program names it, with the platform's separators.
+    QString loginFile() const { return QDir::toNativeSeparators(dir_.path() + "/TavDrusk.json"); }
 
   private:
     QTemporaryDir dir_;
-    QByteArray old_;
-    bool hadOld_;
+    AppDataFolderOverride override_{dir_.path().toStdString()};
 };
 
 }  // namespace vantrel::test

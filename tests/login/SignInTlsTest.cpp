@@ -6,9 +6,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
-#include <cstdlib>
 #include <memory>
 
 #include "common/ui/ApplicationName.h"
@@ -33,16 +31,8 @@ class SignInTls : public ::testing::Test {
         companyDb = test::createCompany(s, ui::applicationName().toStdString());
         test::registerCompany(s, directoryDb, "Firma", s, companyDb);
         // A certificate of the same name from someone else: what a rogue server presents.
-        otherCertDir = new QTemporaryDir;
-        otherCert = otherCertDir->path().toStdString() + "/other.crt";
-        const std::string command =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-            "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-            otherCertDir->path().toStdString() + "/other.key' -out '" + otherCert +
-            "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        otherCert = s.makeForeignCertificate();
     }
-    static void TearDownTestSuite() { delete otherCertDir; }
 
     // One run of a program built with these TLS settings, its directory at directoryHost:port.
     struct Run {
@@ -74,7 +64,6 @@ class SignInTls : public ::testing::Test {
     }
 
     static inline std::string directoryDb, companyDb, otherCert;
-    static inline QTemporaryDir* otherCertDir = nullptr;
     test::TemporaryConfigHome configHome;
 };
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -611,13 +610,13 @@ TEST_F(ImportWaitTest, EscStopsAnImportTheFrozenServerNeverAnswersAndTheWindowWo
         if (QFrame* indicator = waiter.indicator()) indicatorAt = indicator->geometry();
         logAt = window->Memo1()->geometry();
         frozen = activeBackend();
-        if (frozen > 0) kill(frozen, SIGSTOP);
+        if (frozen > 0) server().freezeBackend(frozen);
         escAt = Clock::now();
         QTest::keyClick(window.get(), Qt::Key_Escape);
     });
     importa();
     const double afterEsc = std::chrono::duration<double>(Clock::now() - escAt).count();
-    if (frozen > 0) kill(frozen, SIGCONT);
+    if (frozen > 0) server().thawBackend(frozen);
     ASSERT_GT(frozen, 0);
     EXPECT_TRUE(
         QRegularExpression("^Import serial no: \\d+ s   Esc = stop$").match(shown).hasMatch())

@@ -1,91 +1,63 @@
 #include "tests/support/TcpProxy.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 
+#include "tests/support/TcpSocket.h"
+
 namespace vantrel::test {
-namespace {
-
-int connectTo(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
-    int fd = -1;
-    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(found);
-    return fd;
-}
-
-void resetAndClose(int fd) {
-    linger l{1, 0};  // close with a reset instead of an orderly end
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(fd);
-}
-
-}  // namespace
 
 TcpProxy::TcpProxy(const std::string& serverHost, int serverPort, Tls tls)
     : serverHost_(serverHost), serverPort_(serverPort), tls_(tls) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 16) != 0 || pipe(wake_) != 0)
+    listener_ = tcp::listenLoopback(port_);
+    int wakePort = 0;
+    const tcp::Socket wakeListener = tcp::listenLoopback(wakePort);
+    wakeSend_ = tcp::connectTo("127.0.0.1", wakePort);
+    wakeReceive_ = wakeSend_ == tcp::noSocket ? tcp::noSocket : tcp::acceptOne(wakeListener);
+    tcp::closeSocket(wakeListener);
+    if (wakeReceive_ == tcp::noSocket) {
+        tcp::closeSocket(wakeSend_);
+        tcp::closeSocket(listener_);
         throw std::runtime_error("proxy: cannot listen");
-    socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    }
     thread_ = std::thread([this] { run(); });
 }
 
 TcpProxy::~TcpProxy() {
     stop_ = true;
-    (void)!write(wake_[1], "x", 1);
+    wake();
     thread_.join();
     for (Pair& p : pairs_) {
-        if (!p.clientGone) close(p.client);
-        close(p.server);
+        if (!p.clientGone) tcp::closeSocket(p.client);
+        tcp::closeSocket(p.server);
     }
-    close(listener_);
-    close(wake_[0]);
-    close(wake_[1]);
+    tcp::closeSocket(listener_);
+    tcp::closeSocket(wakeSend_);
+    tcp::closeSocket(wakeReceive_);
 }
+
+void TcpProxy::wake() { tcp::sendAll(wakeSend_, "x", 1); }
 
 void TcpProxy::limitUpstream(std::size_t bytes) {
     upstreamLimit_ = upstream_.load() + bytes;
-    (void)!write(wake_[1], "x", 1);
+    wake();
 }
 
 void TcpProxy::resetClients() {
     reset_ = true;
-    (void)!write(wake_[1], "x", 1);
+    wake();
     while (reset_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::string TcpProxy::refuseEncryption(int client) {
+std::string TcpProxy::refuseEncryption(long long client) {
     constexpr std::uint32_t sslRequest = 80877103, gssEncRequest = 80877104;
     for (;;) {
         unsigned char head[8];
         std::size_t got = 0;
         while (got < sizeof head) {
-            const ssize_t n = read(client, head + got, sizeof head - got);
+            const long long n =
+                tcp::receive(client, reinterpret_cast<char*>(head) + got, sizeof head - got);
             if (n <= 0) return {};
             got += static_cast<std::size_t>(n);
         }
@@ -97,86 +69,88 @@ std::string TcpProxy::refuseEncryption(int client) {
         if (word(0) != 8 || (code != sslRequest && code != gssEncRequest))
             return std::string(reinterpret_cast<char*>(head), sizeof head);
         if (code == sslRequest) ++refusedTls_;
-        if (write(client, "N", 1) != 1) return {};
+        if (!tcp::sendAll(client, "N", 1)) return {};
     }
 }
 
 void TcpProxy::run() {
-    char buffer[65536];
+    std::vector<char> own(65536);
+    char* const data = own.data();
     while (!stop_) {
         if (reset_) {
             for (Pair& p : pairs_)
                 if (!p.clientGone) {
-                    resetAndClose(p.client);
+                    tcp::resetAndClose(p.client);
                     p.clientGone = true;
                 }
             reset_ = false;
         }
-        std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        // The wake, the listener, then for every pair its client (while the relay reads from
+        // the clients) and its server; up[i] and down[i] are their places, or -1.
+        std::vector<tcp::Watch> watches{{wakeReceive_, false}, {listener_, false}};
         const bool upstreamOpen = upstream_.load() < upstreamLimit_.load();
-        for (const Pair& p : pairs_) {
-            fds.push_back(
-                {p.clientGone ? -1 : p.client, static_cast<short>(upstreamOpen ? POLLIN : 0), 0});
-            fds.push_back({p.clientGone ? -1 : p.server, POLLIN, 0});
+        std::vector<int> up(pairs_.size(), -1), down(pairs_.size(), -1);
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            if (pairs_[i].clientGone) continue;
+            if (upstreamOpen) {
+                up[i] = static_cast<int>(watches.size());
+                watches.push_back({pairs_[i].client, false});
+            }
+            down[i] = static_cast<int>(watches.size());
+            watches.push_back({pairs_[i].server, false});
         }
-        if (poll(fds.data(), fds.size(), 200) < 0) continue;
-        if (fds[0].revents & POLLIN) (void)!read(wake_[0], buffer, sizeof buffer);
-        if (fds[1].revents & POLLIN) {
-            const int client = accept(listener_, nullptr, nullptr);
-            if (client >= 0) {
+        tcp::waitReadable(watches, 200);
+        if (watches[0].readable) tcp::receive(wakeReceive_, data, own.size());
+        if (watches[1].readable) {
+            const tcp::Socket client = tcp::acceptOne(listener_);
+            if (client != tcp::noSocket) {
                 // (Refusing TLS reads the client's first message here; libpq sends it at once.)
                 const std::string first = tls_ == Tls::Refuse ? refuseEncryption(client) : "-";
-                const int server = first.empty() ? -1 : connectTo(serverHost_, serverPort_);
-                if (server >= 0 && tls_ == Tls::Refuse &&
-                    write(server, first.data(), first.size()) !=
-                        static_cast<ssize_t>(first.size())) {
-                    close(server);
-                    close(client);
-                } else if (server < 0) {
-                    close(client);
+                const tcp::Socket server =
+                    first.empty() ? tcp::noSocket : tcp::connectTo(serverHost_, serverPort_);
+                if (server != tcp::noSocket && tls_ == Tls::Refuse &&
+                    !tcp::sendAll(server, first.data(), first.size())) {
+                    tcp::closeSocket(server);
+                    tcp::closeSocket(client);
+                } else if (server == tcp::noSocket) {
+                    tcp::closeSocket(client);
                 } else {
                     pairs_.push_back({client, server, false});
                 }
             }
         }
-        for (std::size_t i = 0; i < pairs_.size() && 2 + 2 * i + 1 < fds.size(); ++i) {
+        for (std::size_t i = 0; i < up.size(); ++i) {
             Pair& p = pairs_[i];
             if (p.clientGone) continue;
-            const pollfd& up = fds[2 + 2 * i];
-            const pollfd& down = fds[2 + 2 * i + 1];
-            if (up.revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (up[i] >= 0 && watches[up[i]].readable) {
                 const std::size_t room = upstreamLimit_.load() - upstream_.load();
-                const std::size_t want = room < sizeof buffer ? room : sizeof buffer;
-                const ssize_t n = want ? read(p.client, buffer, want) : 0;
+                const std::size_t want = room < own.size() ? room : own.size();
+                const long long n = want ? tcp::receive(p.client, data, want) : 0;
                 if (n > 0) {
-                    for (ssize_t sent = 0; sent < n;) {
-                        const ssize_t w = write(p.server, buffer + sent, n - sent);
-                        if (w <= 0) break;
-                        sent += w;
-                    }
+                    tcp::sendAll(p.server, data, static_cast<std::size_t>(n));
                     upstream_ += static_cast<std::size_t>(n);
                 } else if (want) {
-                    close(p.client);
+                    tcp::closeSocket(p.client);
                     p.clientGone = true;
-                    shutdown(p.server, SHUT_WR);
+                    tcp::shutdownSending(p.server);
                     continue;
                 }
             }
-            if (down.revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = read(p.server, buffer, sizeof buffer);
+            if (down[i] >= 0 && watches[down[i]].readable) {
+                const long long n = tcp::receive(p.server, data, own.size());
                 if (n > 0) {
-                    for (ssize_t sent = 0; sent < n;) {
-                        const ssize_t w = write(p.client, buffer + sent, n - sent);
-                        if (w <= 0) break;
-                        sent += w;
-                    }
+                    tcp::sendAll(p.client, data, static_cast<std::size_t>(n));
                 } else {
-                    close(p.client);
+                    tcp::closeSocket(p.client);
                     p.clientGone = true;
                 }
             }
         }
     }
 }
+
+SilentServer::SilentServer() { listener_ = tcp::listenLoopback(port_); }
+
+SilentServer::~SilentServer() { tcp::closeSocket(listener_); }
 
 }  // namespace vantrel::test

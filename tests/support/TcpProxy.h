@@ -40,28 +40,45 @@ class TcpProxy {
 
   private:
     struct Pair {
-        int client = -1;
-        int server = -1;
+        long long client = -1;
+        long long server = -1;
         bool clientGone = false;
     };
     void run();
+    void wake();
     // Answers the client's encryption requests with "N"; returns the first other message
     // (its 8 first bytes) for the server, or an empty text when the client went away.
-    std::string refuseEncryption(int client);
+    std::string refuseEncryption(long long client);
 
     std::string serverHost_;
     int serverPort_ = 0;
     Tls tls_ = Tls::Relay;
     std::atomic<int> refusedTls_{0};
-    int listener_ = -1;
+    long long listener_ = -1;
     int port_ = 0;
-    int wake_[2] = {-1, -1};
+    // A loopback connection to itself: a byte sent on wakeSend_ ends the relay's wait.
+    long long wakeSend_ = -1, wakeReceive_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> upstream_{0};
     std::atomic<std::size_t> upstreamLimit_{static_cast<std::size_t>(-1)};
     std::atomic<bool> reset_{false};
     std::vector<Pair> pairs_;
     std::thread thread_;
+};
+
+// A server that never speaks: a loopback TCP listener whose connections the system completes
+// (the handshake is the kernel's) and nobody reads or answers, for as long as this lives.
+class SilentServer {
+  public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }
+
+  private:
+    long long listener_ = -1;
+    int port_ = 0;
 };
 
 }  // namespace vantrel::test

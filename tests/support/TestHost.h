@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// What the tests need of the system they run on, one file per platform (TestHost_posix.cpp,
+// TestHost_windows.cpp).
+namespace vantrel::test {
+
+// This process's id.
+int processId();
+
+// A new, empty folder in the system's folder for temporary files, its name beginning with
+// prefix; throws when none can be made.
+std::string makeTempFolder(const std::string& prefix);
+
+// Sets a variable of the process's environment.
+void setEnvironment(const std::string& name, const std::string& value);
+
+// Points the user's application-data folder, as the program finds it
+// (platform::applicationDataFolder), at folder while it lives. On Linux that is XDG_CONFIG_HOME, of
+// this process. On Windows it is the user's AppData shell folder in the registry, which every
+// program of the user sees: the test programs that use it take the CTest lock app_data_folder.
+class AppDataFolderOverride {
+  public:
+    explicit AppDataFolderOverride(const std::string& folder);
+    ~AppDataFolderOverride();
+    AppDataFolderOverride(const AppDataFolderOverride&) = delete;
+    AppDataFolderOverride& operator=(const AppDataFolderOverride&) = delete;
+
+  private:
+    std::string old_;
+    bool hadOld_ = false;
+    unsigned long oldType_ = 0;
+};
+
+// A connected TCP socket's options that bound a silent link, as the system reports them; -1
+// where the system has no such option or cannot tell it.
+struct LinkOptions {
+    int keepAlive = -1;
+    int idleSeconds = -1;      // before the first keepalive probe
+    int intervalSeconds = -1;  // between probes
+    int probes = -1;
+    int userTimeoutMs = -1;  // for data sent and not acknowledged
+};
+LinkOptions linkOptions(long long socket);
+
+}  // namespace vantrel::test
