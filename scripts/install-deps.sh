@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libpq-dev libssl-dev libzip-dev zlib1g-dev libdeflate-dev libpugixml-dev libexpat1-dev
     libgtest-dev libicu-dev libxlsxwriter-dev python3-openpyxl
-    postgresql postgresql-client
+    postgresql postgresql-client pgbouncer
     clang libclang-rt-14-dev clang-format
     fonts-dejavu-core fonts-liberation2
     xvfb xauth xdotool dbus-daemon at-spi2-core python3-pyatspi
