@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "data/pg/Connection.h"
@@ -339,16 +340,12 @@ TEST(PgConnection, ASilentServerIsReportedWithinTheConnectTimeout) {
 // start, and the files libpq would read from the home folder are never looked at.
 TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
     const std::string home = test::makeTempFolder("vantrel-home-");
+    std::optional<test::LibpqHomeOverride> libpqHome(std::in_place, home);
     // A root certificate that did not sign the server's: under "require" libpq would check
     // the server's certificate against it.
-    const std::string makeRoot = "mkdir -p " + home +
-                                 "/.postgresql && openssl req -x509 -newkey rsa:2048 -nodes "
-                                 "-days 1 -subj /CN=other -keyout " +
-                                 home + "/key -out " + home +
-                                 "/.postgresql/root.crt >/dev/null 2>&1";
-    ASSERT_EQ(std::system(makeRoot.c_str()), 0);
-    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    test::setEnvironment("HOME", home);
+    const std::filesystem::path root = libpqHome->rootCertificateFile();
+    std::filesystem::create_directories(root.parent_path());
+    std::filesystem::copy_file(PgServer::tls().makeForeignCertificate(), root);
     test::setEnvironment("PGDATESTYLE", "SQL, DMY");
     test::setEnvironment("PGOPTIONS", "-c search_path=nowhere");
 
@@ -372,7 +369,7 @@ TEST(PgConnection, NeitherLibpqsEnvironmentNorItsHomeFilesChangeAConnection) {
     EXPECT_EQ(q.fieldText("d"), "2024-03-05");
     EXPECT_NE(q.fieldText("p"), "nowhere");
 
-    test::setEnvironment("HOME", oldHome);
+    libpqHome.reset();
     std::filesystem::remove_all(home);
 }
 

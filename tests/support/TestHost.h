@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 // What the tests need of the system they run on, one file per platform (TestHost_posix.cpp,
@@ -31,6 +32,25 @@ class AppDataFolderOverride {
     std::string old_;
     bool hadOld_ = false;
     unsigned long oldType_ = 0;
+};
+
+// Points the folder libpq reads the user's files from (the root certificate, the password file)
+// at folder while it lives: HOME on Linux, the AppData shell folder on Windows (see
+// AppDataFolderOverride).
+class LibpqHomeOverride {
+  public:
+    explicit LibpqHomeOverride(const std::string& folder);
+    ~LibpqHomeOverride();
+    LibpqHomeOverride(const LibpqHomeOverride&) = delete;
+    LibpqHomeOverride& operator=(const LibpqHomeOverride&) = delete;
+    // Where libpq looks for the root certificate in that folder.
+    std::string rootCertificateFile() const;
+
+  private:
+    std::string folder_;
+    std::string oldHome_;
+    bool hadHome_ = false;
+    std::unique_ptr<AppDataFolderOverride> appData_;
 };
 
 // A connected TCP socket's options that bound a silent link, as the system reports them; -1

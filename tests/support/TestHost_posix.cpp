@@ -37,6 +37,24 @@ AppDataFolderOverride::~AppDataFolderOverride() {
         ::unsetenv("XDG_CONFIG_HOME");
 }
 
+LibpqHomeOverride::LibpqHomeOverride(const std::string& folder) : folder_(folder) {
+    const char* old = std::getenv("HOME");
+    hadHome_ = old != nullptr;
+    if (old) oldHome_ = old;
+    setEnvironment("HOME", folder);
+}
+
+LibpqHomeOverride::~LibpqHomeOverride() {
+    if (hadHome_)
+        setEnvironment("HOME", oldHome_);
+    else
+        ::unsetenv("HOME");
+}
+
+std::string LibpqHomeOverride::rootCertificateFile() const {
+    return folder_ + "/.postgresql/root.crt";
+}
+
 LinkOptions linkOptions(long long socket) {
     const auto option = [socket](int level, int name) {
         int value = -1;

@@ -77,6 +77,15 @@ AppDataFolderOverride::~AppDataFolderOverride() {
     RegCloseKey(key);
 }
 
+LibpqHomeOverride::LibpqHomeOverride(const std::string& folder)
+    : folder_(folder), appData_(std::make_unique<AppDataFolderOverride>(folder)) {}
+
+LibpqHomeOverride::~LibpqHomeOverride() = default;
+
+std::string LibpqHomeOverride::rootCertificateFile() const {
+    return folder_ + "/postgresql/root.crt";
+}
+
 // Windows reports whether keepalives are on; the times libpq sets (SIO_KEEPALIVE_VALS) cannot be
 // read back, and there is no user timeout.
 LinkOptions linkOptions(long long socket) {
