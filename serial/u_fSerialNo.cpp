@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -24,7 +25,8 @@ namespace vantrel {
 namespace {
 
 // Rows arriving are shown once a screen of them is in, or after kFirstRowsWait when they come
-// slowly; then every kShowEvery, the clock being read every kRowsPerClockRead rows.
+// slowly; then every kShowEvery, the clock being read every kRowsPerClockRead rows, and while
+// the server pauses, the rows come so far are shown by a timer the wait's events run.
 constexpr int kFirstRows = 100;
 constexpr auto kFirstRowsWait = std::chrono::milliseconds(100);
 constexpr auto kShowEvery = std::chrono::milliseconds(100);
@@ -115,6 +117,7 @@ void TfSerialNo::ButtonCautaClick() {
     const auto started = Clock::now();
     auto nextShow = started + kFirstRowsWait;
     int untilClock = 1;
+    int rowsShown = 0;
     const auto show = [&] {
         if (!shown) {
             dsouSerialNo_.beginLoading(fresh);
@@ -122,8 +125,15 @@ void TfSerialNo::ButtonCautaClick() {
         } else {
             dsouSerialNo_.rowsArrived();
         }
+        rowsShown = fresh->rowCount();
         nextShow = Clock::now() + kShowEvery;
     };
+    QTimer pause;
+    pause.setInterval(kShowEvery);
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        if (fresh->rowCount() > rowsShown && Clock::now() >= nextShow) show();
+    });
+    pause.start();
     try {
         const pg::Result shape = dsSerialNo_.stream([&](const PGresult* row) {
             fresh->append(row);
@@ -133,11 +143,13 @@ void TfSerialNo::ButtonCautaClick() {
             untilClock = shown ? kRowsPerClockRead : 1;
             if (Clock::now() >= nextShow) show();
         });
+        pause.stop();
         fresh->describe(shape.raw());  // a register without rows still has its columns
         fresh->finish();
     } catch (const pg::ConnectError&) {
         throw;
     } catch (const Error& e) {
+        pause.stop();
         const auto* lost = dynamic_cast<const pg::LinkLostError*>(&e);
         const bool stopped =
             dynamic_cast<const pg::StoppedError*>(&e) != nullptr || (lost && lost->stopped());
@@ -151,6 +163,7 @@ void TfSerialNo::ButtonCautaClick() {
         dsouSerialNo_.clear();
         throw;
     } catch (...) {
+        pause.stop();
         dsouSerialNo_.clear();
         throw;
     }

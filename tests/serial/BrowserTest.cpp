@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "common/ui/ErrorBox.h"
 #include "controls/grid/Grid.h"
@@ -260,20 +261,32 @@ class StopWhenStalled : public pg::Waiter {
   public:
     explicit StopWhenStalled(grid::GridTableView* view) : view_(view) { pg::setWaiter(this); }
     ~StopWhenStalled() override { pg::setWaiter(nullptr); }
+    // Runs the window's events while it waits, as the program's own wait does (its timers
+    // fire), in slices of 50 ms.
     Wake wait(int socket, bool read, bool write, std::chrono::milliseconds timeout) override {
+        using namespace std::chrono;
         const bool loading = view_->loadState() == grid::LoadState::Loading;
         if (loading) shownWhileLoading.push_back(view_->rows().rowCount());
-        const auto stall = std::chrono::milliseconds(500);
+        const auto stall = milliseconds(500);
         const bool capped = timeout.count() < 0 || timeout > stall;
-        const Wake wake = poll_.wait(socket, read, write, capped ? stall : timeout);
-        if (wake != Wake::Timeout || !capped) return wake;
+        const auto until = steady_clock::now() + (capped ? stall : timeout);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            const auto left = duration_cast<milliseconds>(until - steady_clock::now());
+            if (left.count() <= 0) break;
+            const Wake wake = poll_.wait(socket, read, write, std::min(left, milliseconds(50)));
+            if (wake != Wake::Timeout) return wake;
+        }
+        if (!capped) return Wake::Timeout;
         if (loading) {
+            shownAtStop = view_->rows().rowCount();
             ++stops;
             return Wake::Stop;
         }
         return Wake::Ready;  // libpq is asked again
     }
     std::vector<int> shownWhileLoading;
+    int shownAtStop = -1;
     int stops = 0;
 
   private:
@@ -309,6 +322,9 @@ TEST_F(BrowserTest, RowsShowAsTheyArriveAndAStoppedLoadKeepsThemMarkedIncomplete
     EXPECT_GE(waiter.shownWhileLoading.back(), 100);
     EXPECT_EQ(view->loadState(), grid::LoadState::Stopped);
     const std::vector<std::string> kept = serials();
+    // While the server paused, the rows that had come were on screen: all that are kept but
+    // those the server still held in its send buffer (8 kB, some 300 rows here).
+    EXPECT_GE(waiter.shownAtStop + 500, static_cast<int>(kept.size()));
     EXPECT_GE(kept.size(), 9000u);
     EXPECT_LT(kept.size(), 10000u);
     EXPECT_EQ(kept.front(), "S000001");
