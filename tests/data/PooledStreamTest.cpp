@@ -4,10 +4,7 @@
 // take the few server sessions in turn. A statement that depended on a session (a named
 // prepared statement, a setting) would fail or differ here.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,36 +20,13 @@
 #include "data/pg/Connection.h"
 #include "data/pg/Statement.h"
 #include "tests/data/TestDb.h"
+#include "tests/support/TcpSocket.h"
 
 using namespace vantrel;
 using namespace vantrel::pg;
 using vantrel::test::PgServer;
 
 namespace {
-
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0;
-    close(s);
-    if (!ok) throw std::runtime_error("no free port");
-    return ntohs(a.sin_port);
-}
-
-std::unique_ptr<PGresult, void (*)(PGresult*)> adminQuery(const PgServer& server,
-                                                          const std::string& db,
-                                                          const std::string& sql) {
-    std::unique_ptr<PGconn, void (*)(PGconn*)> c(PQconnectdb(server.adminConninfo(db).c_str()),
-                                                 PQfinish);
-    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(c.get(), sql.c_str()), PQclear);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-        throw std::runtime_error(PQerrorMessage(c.get()));
-    return r;
-}
 
 // pgbouncer on a free loopback port in front of a test server's database, transaction
 // pooling, two server sessions at most; stopped when the object goes.
@@ -62,13 +36,13 @@ class Bouncer {
         char folder[] = "/tmp/vantrel-bouncer-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
         dir_ = folder;
-        port_ = freePort();
+        test::tcp::closeSocket(test::tcp::listenLoopback(port_));  // a free port
         // The role's SCRAM secret as the server keeps it: pgbouncer checks the client's proof
         // with it and signs in to the server in the client's name.
-        auto secret = adminQuery(server, "postgres",
-                                 "select rolpassword from pg_authid where rolname = 'tav'");
-        std::ofstream(dir_ + "/userlist.txt")
-            << "\"tav\" \"" << PQgetvalue(secret.get(), 0, 0) << "\"\n";
+        Connection admin(test::adminSettings(server, "postgres"));
+        const Result secret =
+            admin.exec("select rolpassword from pg_authid where rolname = 'tav'", {});
+        std::ofstream(dir_ + "/userlist.txt") << "\"tav\" \"" << secret.value(0, 0) << "\"\n";
         std::ofstream(dir_ + "/pgbouncer.ini")
             << "[databases]\n"
             << db << " = host=" << server.host() << " port=" << server.port() << " dbname=" << db
@@ -126,8 +100,9 @@ TEST(PooledStreamTest, TheRegisterStreamsThroughTransactionPoolingAsADirectFetch
                 "case when i % 2 = 0 then date '2023-01-01' + i % 900 end, 'L' || i / 1000 "
                 "FROM generate_series(1, 20000) AS g(i);");
     const char* sql = "select * from serial_no order by serial_no ;";
-    auto direct = adminQuery(server, db, sql);
-    ASSERT_EQ(PQntuples(direct.get()), 20000);
+    Connection admin(test::adminSettings(server, db));
+    const Result direct = admin.exec(sql, {});
+    ASSERT_EQ(direct.rowCount(), 20000);
 
     Bouncer bouncer(server, db);
     ConnectionSettings s = test::tavSettings(server, db, SslMode::Prefer);
@@ -148,12 +123,12 @@ TEST(PooledStreamTest, TheRegisterStreamsThroughTransactionPoolingAsADirectFetch
         });
         streamed.finish();
         ASSERT_EQ(streamed.rowCount(), 20000) << "round " << round;
-        ASSERT_EQ(streamed.columnCount(), PQnfields(direct.get()));
+        ASSERT_EQ(streamed.columnCount(), direct.columnCount());
         for (int c = 0; c < streamed.columnCount(); ++c)
             for (int r = 0; r < streamed.rowCount(); ++r) {
-                ASSERT_EQ(streamed.isNull(r, c), PQgetisnull(direct.get(), r, c) != 0)
+                ASSERT_EQ(streamed.isNull(r, c), direct.isNull(r, c))
                     << "round " << round << " column " << c << " row " << r;
-                ASSERT_EQ(streamed.value(r, c), std::string_view(PQgetvalue(direct.get(), r, c)))
+                ASSERT_EQ(streamed.value(r, c), direct.value(r, c))
                     << "round " << round << " column " << c << " row " << r;
             }
     }
